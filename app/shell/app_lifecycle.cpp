@@ -1,6 +1,7 @@
 #include "app/shell/app_lifecycle.h"
 
 #include "app/core/language/localized.h"
+#include "platform/log/logger.h"
 
 namespace novra {
 
@@ -32,8 +33,34 @@ AppLifecycle::TerminateReply AppLifecycle::shouldTerminate() {
 }
 
 void AppLifecycle::requestTerminate() {
-    if (ending_) return;
-    if (shouldTerminate() == TerminateReply::now) endProcess();
+    if (ending_) {
+        if (waitsForRuns_) host_.showQuitWaiting(quitWaitingText());
+        return;
+    }
+    if (shouldTerminate() != TerminateReply::now) return;
+    ending_ = true;
+    waitsForRuns_ = removals_.finishAllThen([this] { exitOnce(); });
+    if (waitsForRuns_) host_.showQuitWaiting(quitWaitingText());
+}
+
+void AppLifecycle::terminateAfterCurrentItems() {
+    isPoweringOff_ = true;
+    ending_ = true;
+    if (removals_.isBusy()) {
+        static const Logger logger("com.novra.app", "lifecycle");
+        logger.info(
+            "Asked to terminate during a removal run: it stops after its item in progress, which is "
+            "recorded in the history; the items after it are left in place.");
+    }
+    removals_.stopAll([this] { exitOnce(); });
+}
+
+std::string AppLifecycle::quitWaitingText() {
+    return localized("Novra will quit once the removal in progress has finished.");
+}
+
+void AppLifecycle::exitOnce() {
+    if (!exitAsked_.exchange(true)) host_.exit();
 }
 
 void AppLifecycle::lastWindowClosed() {
@@ -58,10 +85,5 @@ void AppLifecycle::reopen() {
 }
 
 void AppLifecycle::hideToMenuBar() { host_.closeVisibleWindows(); }
-
-void AppLifecycle::endProcess() {
-    ending_ = true;
-    removals_.stopAll([&host = host_] { host.exit(); });
-}
 
 }  // namespace novra

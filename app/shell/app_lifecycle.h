@@ -4,9 +4,11 @@
 // once, and so does the first close of the last window that leaves it in the tray (a message from the
 // tray icon, remembered like the notice). A quit goes through when the setting is off, when there is no
 // system tray to come back from, when the machine is powering off, or when the user asked to quit for real
-// (the tray's Quit, the notice's "Quit Novra"). A quit that goes through first lets every removal run finish
-// its current item and history record.
+// (the tray's Quit, the notice's "Quit Novra"). A quit that goes through while a removal runs lets the run
+// finish first, says so, and ends the process when the last run has ended; no removal starts meanwhile. A
+// termination signal ends the process after the item in progress of every run, with its history record.
 
+#include <atomic>
 #include <string>
 
 #include "app/ui/tasks/removal_run_registry.h"
@@ -54,7 +56,10 @@ public:
         virtual NoticeChoice runQuitNotice(const QuitNotice& notice) = 0;
         // Shows `message` from the tray icon without waiting for an answer.
         virtual void showTrayMessage(const TrayMessage& message) = 0;
-        // Ends the event loop; may be called from any thread.
+        // Says `message` (in the interface language: the quit waits for a removal run) where the user
+        // looks: in the visible window or the tray panel.
+        virtual void showQuitWaiting(const std::string& message) = 0;
+        // Ends the event loop, whatever window is open; may be called from any thread.
         virtual void exit() = 0;
     };
 
@@ -68,8 +73,13 @@ public:
     // Whether a terminate request goes through; shows the notice the first time it would not.
     TerminateReply shouldTerminate();
 
-    // A quit request from a menu or a signal: ends the process or hides to the tray.
+    // A quit request from a menu, a button or the last window's close: ends the process or hides to the
+    // tray. While a removal runs the process ends once it has finished; meanwhile the user is told so
+    // (again at each later request).
     void requestTerminate();
+    // SIGTERM or SIGINT: every removal run stops after its item in progress and the process ends then,
+    // also when a quit was already waiting for a run. Each later signal asks again.
+    void terminateAfterCurrentItems();
     // The last window was closed by the user: ends the process when it is not kept running, else says
     // once that it still runs in the tray (not after the quit notice, which said so already).
     void lastWindowClosed();
@@ -83,10 +93,17 @@ public:
     // The machine is logging out or powering off; never cleared.
     void noteSystemPoweringOff() { isPoweringOff_ = true; }
     bool isPoweringOff() const { return isPoweringOff_; }
+    // A quit went through (the process ends now, or once the removal runs have ended).
     bool isEnding() const { return ending_; }
+    // The quit waits for a removal run to finish.
+    bool waitsForRuns() const { return waitsForRuns_; }
+
+    // Said while a quit waits for a removal run, in the interface language.
+    static std::string quitWaitingText();
 
 private:
-    void endProcess();
+    // On the thread of the run that ended last, or on the main thread: the host's exit, only once.
+    void exitOnce();
 
     PreferenceStore& defaults_;
     Host& host_;
@@ -94,6 +111,8 @@ private:
     bool userRequestedQuit_ = false;
     bool isPoweringOff_ = false;
     bool ending_ = false;
+    bool waitsForRuns_ = false;
+    std::atomic<bool> exitAsked_{false};
 };
 
 }  // namespace novra

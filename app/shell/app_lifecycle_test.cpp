@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -32,6 +33,10 @@ public:
         calls.push_back("trayMessage");
         trayMessage = shown;
     }
+    void showQuitWaiting(const std::string& message) override {
+        calls.push_back("quitWaiting");
+        quitWaiting = message;
+    }
     void exit() override {
         calls.push_back("exit");
         exited = true;
@@ -42,6 +47,7 @@ public:
     AppLifecycle::NoticeChoice choice = AppLifecycle::NoticeChoice::keepInMenuBar;
     AppLifecycle::QuitNotice notice;
     AppLifecycle::TrayMessage trayMessage;
+    std::string quitWaiting;
     std::vector<std::string> calls;
     std::atomic<bool> exited{false};
 };
@@ -165,33 +171,96 @@ TEST_F(AppLifecycleTest, ReopenBringsBackAWindowOnlyWhenNoneShows) {
     EXPECT_EQ(host.calls, (Calls{"open", "activate"}));
 }
 
-TEST_F(AppLifecycleTest, AQuitDuringARemovalWaitsForItsCurrentItemAndRecord) {
+// A removal loop as every screen writes it: one item, then its record, then the stop check. Each item waits
+// for the test's go-ahead before it is recorded.
+class HeldLoop {
+public:
+    HeldLoop(RemovalRunRegistry& runs, int items) : handle_(runs.begin(stop_)), items_(items) {}
+    ~HeldLoop() {
+        go(items_);
+        if (thread_.joinable()) thread_.join();
+    }
+    void start() {
+        thread_ = std::thread([this] {
+            for (int item = 0; item < items_ && !stop_.get_token().stop_requested(); ++item) {
+                journal_.push_back("moved " + std::to_string(item));
+                moved_ = item + 1;
+                while (allowed_ <= item) std::this_thread::yield();
+                journal_.push_back("recorded " + std::to_string(item));
+            }
+            handle_.finish();
+        });
+    }
+    // Lets the run record its items up to the n-th.
+    void go(int n) { allowed_ = n; }
+    void waitUntilMoved(int n) const {
+        while (moved_ < n) std::this_thread::yield();
+    }
+    std::vector<std::string> joinedJournal() {
+        thread_.join();
+        return journal_;
+    }
+    bool stopRequested() const { return stop_.stop_requested(); }
+
+private:
+    std::stop_source stop_;
+    RemovalRunRegistry::Run handle_;
+    int items_;
+    std::atomic<int> allowed_{0};
+    std::atomic<int> moved_{0};
+    std::vector<std::string> journal_;  // written by the run only, read after it ended
+    std::thread thread_;
+};
+
+TEST_F(AppLifecycleTest, AQuitDuringARemovalSaysNovraFinishesTheRunFirstAndEndsOnceItHas) {
     lifecycle.setUserRequestedQuit();
-    std::stop_source stop;
-    std::atomic<bool> quitAsked{false};
-    std::vector<std::string> journal;
-    std::atomic<bool> started{false};
-    std::thread run([&, handle = removals.begin(stop)]() mutable {
-        for (int item = 0; item < 3 && !stop.get_token().stop_requested(); ++item) {
-            journal.push_back("moved " + std::to_string(item));
-            started = true;
-            while (!quitAsked) std::this_thread::yield();
-            journal.push_back("recorded " + std::to_string(item));
-        }
-        handle.finish();
-    });
-    while (!started) std::this_thread::yield();
+    HeldLoop run(removals, 3);
+    run.start();
+    run.waitUntilMoved(1);
 
     lifecycle.requestTerminate();
     EXPECT_TRUE(lifecycle.isEnding());
-    EXPECT_FALSE(host.exited);  // the run is on its first item
-    quitAsked = true;
-    run.join();
-    EXPECT_TRUE(host.exited);
-    EXPECT_EQ(journal, (std::vector<std::string>{"moved 0", "recorded 0"}));
+    EXPECT_TRUE(lifecycle.waitsForRuns());
+    EXPECT_EQ(host.calls, (Calls{"quitWaiting"}));
+    EXPECT_EQ(host.quitWaiting, "Novra will quit once the removal in progress has finished.");
+    EXPECT_FALSE(run.stopRequested());
+    EXPECT_FALSE(removals.mayBegin());  // nothing new starts meanwhile
+    lifecycle.requestTerminate();       // asked again: said again, and nothing more
+    EXPECT_EQ(host.calls, (Calls{"quitWaiting", "quitWaiting"}));
 
-    lifecycle.requestTerminate();  // a second request while ending changes nothing
-    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "exit"), 1);
+    run.go(3);
+    EXPECT_EQ(run.joinedJournal(), (std::vector<std::string>{"moved 0", "recorded 0", "moved 1", "recorded 1",
+                                                             "moved 2", "recorded 2"}));
+    EXPECT_EQ(host.calls, (Calls{"quitWaiting", "quitWaiting", "exit"}));
+}
+
+// SIGTERM and SIGINT stop every run after its item in progress, also when a quit already waits for the run;
+// each later signal is heard and the process is asked to end once.
+TEST_F(AppLifecycleTest, ATerminationSignalEndsAfterTheItemInProgressEvenWhileAQuitWaits) {
+    for (const bool quitFirst : {false, true}) {
+        SCOPED_TRACE(quitFirst ? "after a quit" : "alone");
+        MemoryPreferenceStore d;
+        FakeHost h;
+        RemovalRunRegistry r;
+        AppLifecycle l(d, h, r);
+        HeldLoop run(r, 3);
+        run.start();
+        run.waitUntilMoved(1);
+        if (quitFirst) {
+            l.setUserRequestedQuit();
+            l.requestTerminate();
+        }
+
+        l.terminateAfterCurrentItems();
+        EXPECT_TRUE(run.stopRequested());
+        EXPECT_FALSE(h.exited);  // the run is on its first item
+        l.terminateAfterCurrentItems();
+        run.go(3);
+        EXPECT_EQ(run.joinedJournal(), (std::vector<std::string>{"moved 0", "recorded 0"}));
+        EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "exit"), 1);
+        l.terminateAfterCurrentItems();
+        EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "exit"), 1);
+    }
 }
 
 }  // namespace

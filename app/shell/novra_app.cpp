@@ -215,10 +215,8 @@ void NovraApp::start(PowerOffMonitor* powerOff) {
     if (powerOff) {
         connect(powerOff, &PowerOffMonitor::poweringOff, this,
                 [this] { lifecycle_.noteSystemPoweringOff(); });
-        connect(powerOff, &PowerOffMonitor::terminationRequested, this, [this] {
-            lifecycle_.noteSystemPoweringOff();
-            lifecycle_.requestTerminate();
-        });
+        connect(powerOff, &PowerOffMonitor::terminationRequested, this,
+                [this] { lifecycle_.terminateAfterCurrentItems(); });
         powerOff->watchLogind(QDBusConnection::systemBus());
         powerOff->catchTerminationSignals();
     }
@@ -257,11 +255,19 @@ void NovraApp::openMainWindow() {
         notice->setObjectName("main.preferencesNotice");
         notice->setNotice(preferencesNotice(unusablePreferences_));
         startupNotice_ = notice;
+        auto* quitNotice = new InlineNotice(NoticeLook::warning(), central);
+        quitNotice->setObjectName("main.quitNotice");
+        quitNotice->setNotice(lifecycle_.waitsForRuns()
+                                  ? std::optional(QString::fromStdString(AppLifecycle::quitWaitingText()))
+                                  : std::nullopt);
+        quitNotice_ = quitNotice;
         auto* noticeHolder = new QWidget(central);
         auto* noticeLayout = new QVBoxLayout(noticeHolder);
         noticeLayout->setContentsMargins(16, 12, 16, 0);
         noticeLayout->addWidget(notice);
-        noticeHolder->setVisible(!notice->text().isEmpty());
+        noticeLayout->addWidget(quitNotice);
+        noticeHolder_ = noticeHolder;
+        showMainWindowNotices();
         centralLayout->addWidget(noticeHolder);
         auto* host = new QWidget(central);
         host->setObjectName("main.root");
@@ -539,6 +545,8 @@ void NovraApp::applyLayoutDirection(QWidget* window) const {
 
 void NovraApp::retranslate() {
     if (startupNotice_) startupNotice_->setNotice(preferencesNotice(unusablePreferences_));
+    if (quitNotice_ && !quitNotice_->text().isEmpty())
+        quitNotice_->setNotice(QString::fromStdString(AppLifecycle::quitWaitingText()));
     context_.maintenance.rebuildTaskTexts();
     // Every branch is built anew in the new language; the main view stays on the section shown.
     if (mainWindow_) {
@@ -649,6 +657,28 @@ void NovraApp::showTrayMessage(const AppLifecycle::TrayMessage& message) {
                        windowIcon(), 10'000);
 }
 
-void NovraApp::exit() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
+void NovraApp::showMainWindowNotices() {
+    if (!noticeHolder_) return;
+    noticeHolder_->setVisible(!startupNotice_->text().isEmpty() || !quitNotice_->text().isEmpty());
+}
+
+void NovraApp::showQuitWaiting(const std::string& message) {
+    const QString text = QString::fromStdString(message);
+    auto* panel = qobject_cast<TrayPanelView*>(trayPanel_.data());
+    const bool panelShown = panel && panel->isVisible();
+    if (panelShown) panel->setQuitNotice(text);
+    if (mainWindow_ && mainWindow_->isVisible()) {
+        quitNotice_->setNotice(text);
+        showMainWindowNotices();
+    } else if (!panelShown) {
+        // Never a window opened again: without one the quit came from the tray or from closing the last.
+        showTrayMessage({"Novra", message});
+    }
+}
+
+void NovraApp::exit() {
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
 
 }  // namespace novra

@@ -120,6 +120,10 @@ public:
     void activate() override;
     AppLifecycle::NoticeChoice runQuitNotice(const AppLifecycle::QuitNotice& notice) override;
     void showTrayMessage(const AppLifecycle::TrayMessage& message) override;
+    // In the main window and in the tray panel, each when it shows; from the tray icon when neither does.
+    void showQuitWaiting(const std::string& message) override;
+    // QCoreApplication::exit, queued: unlike quit(), no window that declines to close (an open
+    // confirmation) can keep the process running.
     void exit() override;
 
 signals:
@@ -139,6 +143,7 @@ private:
     void quitFromTray();
     void retranslate();
     void applyLayoutDirection(QWidget* window) const;
+    void showMainWindowNotices();
     void rebuildSettingsContent();
     void rebuildAboutContent();
 
@@ -149,6 +154,10 @@ private:
     std::vector<UnusablePreferenceFile> unusablePreferences_;
     QPointer<QMainWindow> mainWindow_;
     QPointer<InlineNotice> startupNotice_;
+    // Says that a quit waits for a removal run; hidden otherwise.
+    QPointer<InlineNotice> quitNotice_;
+    // Holds both notices over the branch; shown while either has a text.
+    QPointer<QWidget> noticeHolder_;
     QPointer<QWidget> rootHost_;
     QPointer<ContentView> contentView_;
     // The section the main window showed when it was last closed.

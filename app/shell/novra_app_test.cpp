@@ -1,8 +1,10 @@
 #include "app/shell/novra_app.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -25,11 +28,16 @@
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
+#include "app/shell/power_off_monitor.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "platform/access/folder_picker.h"
+#include "tests/support/held_run_progress.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
@@ -54,13 +62,14 @@ protected:
         setMainResourceDirectoryForTesting(std::nullopt);
     }
 
-    NovraApp& launch(bool onboardingDone = true, QStringList arguments = {"novra"}) {
+    NovraApp& launch(bool onboardingDone = true, QStringList arguments = {"novra"},
+                     PowerOffMonitor* powerOff = nullptr) {
         defaults.set(NovraApp::kOnboardingCompletedKey, onboardingDone);
         context = std::make_unique<AppContext>(
             defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"));
         app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments(arguments));
         QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
-        app->start();
+        app->start(powerOff);
         return *app;
     }
 
@@ -329,6 +338,116 @@ TEST_F(NovraAppTest, TheTrayIconOpensThePanelWhichSamplesOnlyWhileShownAndQuitsF
     QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(novra.lifecycle().userRequestedQuit());
     EXPECT_TRUE(novra.lifecycle().isEnding());
+}
+
+// A removal run of three items through the screens' flow over the application's history and removal runs:
+// each item is moved, then held until the test lets it go, then recorded; the run stops before the next item
+// when asked.
+class HeldRemoval {
+public:
+    static constexpr int kItems = 3;
+
+    explicit HeldRemoval(AppContext& context)
+        : store(std::make_shared<ActivityStore>(context.history)), flow_(context.screenServices) {
+        ended_ = flow_.start<int>(
+            &receiver_, store,
+            [hold = held.wrapper(), &moved = moved_](std::shared_ptr<SessionDeletionLog> log,
+                                                     std::stop_token stop) {
+                const RunProgressCallback progress = hold(nullptr);
+                int recorded = 0;
+                log->recordStart();
+                for (int item = 0; item < kItems && !stop.stop_requested(); ++item) {
+                    moved = item + 1;
+                    progress(item + 1, kItems);
+                    log->recordOutcome(
+                        trashCandidateFor(ReviewedEntry{.path = "/fixture/item" + std::to_string(item)}),
+                        OperationOutcome::trashed());
+                    ++recorded;
+                }
+                return recorded;
+            },
+            [](int) {});
+    }
+    ~HeldRemoval() {
+        held.releaseAll();
+        ended_.wait();
+    }
+    int moved() const { return moved_; }
+    std::size_t records() const { return store->fetchSnapshots(10).size(); }
+
+    test::HeldRunProgress held;
+    std::shared_ptr<ActivityStore> store;
+
+private:
+    RemovalFlow flow_;
+    QObject receiver_;
+    std::atomic<int> moved_{0};
+    std::shared_future<void> ended_;
+};
+
+// Runs the application's event loop as `main` does until Novra ends it; a run that never lets it end
+// comes back with 1 after 20 s.
+int runUntilNovraEnds() {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20000);
+    return QApplication::exec();
+}
+
+// The quit waits for the run, says so where the user clicked and in the main window, refuses a removal asked
+// for meanwhile, and ends Novra when the run has ended, even with a confirmation open that declines to close.
+TEST_F(NovraAppTest, AQuitFromTheTrayPanelDuringARemovalSaysItFinishesTheRunFirstAndThenQuits) {
+    NovraApp& novra = launch();
+    HeldRemoval removal(*context);
+    ASSERT_TRUE(test::processEventsUntil([&] { return removal.moved() == 1; }));
+    novra.openTrayPanel(QRect(600, 0, 24, 24));
+    auto* panel = qobject_cast<TrayPanelView*>(novra.trayPanel());
+    ASSERT_NE(panel, nullptr);
+
+    panel->findChild<QPushButton*>("panel.footer.quit")->click();
+    const QString waiting("Novra will quit once the removal in progress has finished.");
+    EXPECT_TRUE(novra.lifecycle().waitsForRuns());
+    EXPECT_EQ(panel->quitNotice()->text(), waiting);
+    EXPECT_TRUE(panel->quitNotice()->isVisibleTo(panel));
+    auto* notice = novra.mainWindow()->findChild<InlineNotice*>("main.quitNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), waiting);
+    EXPECT_TRUE(notice->isVisibleTo(novra.mainWindow()));
+    ASSERT_TRUE(panel->grab().save(test::screenshotPath("shell-panel-quit-waits")));
+
+    const RemovalFlow another(context->screenServices);
+    EXPECT_EQ(
+        another.refusalWithoutHistory(removal.store),
+        std::optional<QString>("Another removal is still running. Nothing was removed; try again once it "
+                               "has finished."));
+
+    DestructiveConfirmationSheet sheet(
+        "Empty Trash?", "Everything in the Trash is deleted.", "Empty Trash", "test.confirm", [] {}, [] {});
+    sheet.show();
+    QTimer::singleShot(0, [&] { removal.held.releaseAll(); });
+    EXPECT_EQ(runUntilNovraEnds(), 0);
+    EXPECT_EQ(removal.moved(), HeldRemoval::kItems);
+    EXPECT_EQ(removal.records(), static_cast<std::size_t>(HeldRemoval::kItems));
+}
+
+// SIGTERM (or SIGINT) ends Novra after the item in progress, with its record, also when a quit was already
+// waiting for the run; a second signal changes nothing.
+TEST_F(NovraAppTest, ATerminationSignalDuringARemovalEndsNovraAfterTheItemInProgress) {
+    PowerOffMonitor powerOff;
+    NovraApp& novra = launch(true, {"novra"}, &powerOff);
+    HeldRemoval removal(*context);
+    ASSERT_TRUE(test::processEventsUntil([&] { return removal.moved() == 1; }));
+    novra.mainWindow()->findChild<QAction*>("menu.quit")->trigger();
+    ASSERT_TRUE(novra.lifecycle().waitsForRuns());
+
+    ::raise(SIGTERM);
+    ASSERT_TRUE(test::processEventsUntil([&] { return novra.lifecycle().isPoweringOff(); }));
+    ::raise(SIGINT);
+    QTimer::singleShot(0, [&] { removal.held.releaseAll(); });
+    EXPECT_EQ(runUntilNovraEnds(), 0);
+    EXPECT_EQ(removal.moved(), 1);
+    EXPECT_EQ(removal.records(), 1u);
 }
 
 TEST(NovraAppStaticTest, TheTrayPanelOpensBesideTheIconInsideTheScreen) {

@@ -33,6 +33,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/motion.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
@@ -510,6 +511,11 @@ TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* moni
     auto* footer = new QVBoxLayout;
     footer->setSpacing(2);
     footer->setContentsMargins(0, 10, 0, 0);
+    quitNotice_ = new InlineNotice(
+        NoticeLook{.text = {.style = TextStyle::caption, .tint = Tint(PaletteColor::warning), .wrap = true}});
+    quitNotice_->setObjectName(QStringLiteral("panel.quitNotice"));
+    quitNotice_->setNotice(std::nullopt);
+    footer->addWidget(quitNotice_);
     footer->addWidget(makeFooterRow(localizedText("Open Novra"), QStringLiteral("arrow.up.forward.app"),
                                     QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("panel.footer.open"),
                                     context_.openMainWindow));
@@ -568,6 +574,8 @@ QSize TrayPanelView::sizeHint() const {
     hint.setHeight(hint.height() - scroll_->sizeHint().height() + content + 2 * scroll_->frameWidth());
     return hint;
 }
+
+void TrayPanelView::setQuitNotice(const std::optional<QString>& text) { quitNotice_->setNotice(text); }
 
 std::vector<MenuMetricTile*> TrayPanelView::tiles() const {
     std::vector<MenuMetricTile*> tiles{cpuTile_, ramTile_};

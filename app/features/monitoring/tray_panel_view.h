@@ -2,10 +2,11 @@
 // The tray panel: the time of the last disk reading, CPU, RAM and (with a reading) GPU tiles with level
 // bars, the Free Inactive Memory control, the first five open applications (with their icons) with Quit,
 // the quit messages, the quick clean of the shared maintenance model with its progress, toast, problems
-// and confirmation, and the "Open Novra" and "Quit" rows (Ctrl+O, Ctrl+Q). It owns its two sampling
-// models and lets them sample only while it is shown.
+// and confirmation, and the "Open Novra" and "Quit" rows (Ctrl+O, Ctrl+Q) under what the application says
+// of a quit that waits. It owns its two sampling models and lets them sample only while it is shown.
 // Identifiers: "panel.tile.cpu|ram|gpu", "panel.app.<name>", "panel.quit.<name>", "panel.forceQuit",
-// "panel.quickClean", "panel.scanning", "panel.toast", "panel.footer.open", "panel.footer.quit".
+// "panel.quickClean", "panel.scanning", "panel.toast", "panel.quitNotice", "panel.footer.open",
+// "panel.footer.quit".
 
 #include <QIcon>
 #include <QKeySequence>
@@ -35,6 +36,7 @@ namespace novra {
 class CardValue;
 class ConfirmationPresenter;
 class HistoryContainer;
+class InlineNotice;
 class LocalizationManager;
 class QuitConfirmations;
 class DestructiveConfirmationSheet;
@@ -183,6 +185,10 @@ public:
     // As tall as the whole content with the header and the footer: given this height, nothing scrolls.
     QSize sizeHint() const override;
 
+    // Shows `text` over the footer's rows (a quit waits for a removal run), or hides it when none.
+    void setQuitNotice(const std::optional<QString>& text);
+    InlineNotice* quitNotice() const { return quitNotice_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -219,6 +225,7 @@ private:
     TextLabel* toast_;
     QVBoxLayout* problems_;
     QStringList shownProblems_;
+    InlineNotice* quitNotice_;
     std::unique_ptr<QuitConfirmations> confirmations_;
     std::unique_ptr<ConfirmationPresenter> trashPresenter_;
     // A quick clean asked for here, whose confirmation this panel shows even when it has closed meanwhile.

@@ -67,7 +67,8 @@ void CleanScheduler::stopForGood() {
 void CleanScheduler::runIfDue(Date now) {
     if (stoppedForGood_) return;
     const CleanDueCheck check = schedule_.checkDue(now);
-    if (check.runNow && runnerBusy()) return;
+    // Another removal under way (or a quit waiting for one) would refuse the run: it comes at a later check.
+    if (check.runNow && (runnerBusy() || !removalRuns().mayBegin())) return;
     if (check.updated) {
         setSchedule(*check.updated);
         schedule_.save(defaults_);

@@ -59,7 +59,8 @@ public:
     std::optional<Date> nextRunDate(Date now) const { return schedule_.nextRunDate(now); }
 
     // One due check at `now` (see `CleanSchedule::checkDue`); a due run is skipped, the schedule left as
-    // it is, while the runner is busy. The scheduler calls it on its timer, on wakes and at start.
+    // it is, while the runner is busy or another removal runs (or a quit is under way). The scheduler calls
+    // it on its timer, on wakes and at start.
     void runIfDue(Date now);
 
     bool isTimerArmed() const { return timer_.isActive(); }

@@ -222,6 +222,30 @@ TEST(CleanSchedulerTest, StoppingAsksARunUnderWayToEndAfterItsItem) {
     EXPECT_TRUE(runner->askedToStop);
 }
 
+// A removal of a screen under way (or a quit waiting for one) holds a due run back, the schedule as it was,
+// until a later check finds the way free: the run is never started only to be refused.
+TEST(CleanSchedulerTest, ADueRunWaitsWhileAnotherRemovalRuns) {
+    MemoryPreferenceStore defaults;
+    const double lastRun = secondsSince1970(kNow) - 172'800;
+    store(defaults, CleanFrequency::daily, lastRun);
+    auto runner = std::make_shared<FakeRunner>();
+    RemovalRunRegistry runs;
+    std::optional<RemovalRunRegistry::Run> screenRun = runs.begin(std::stop_source());
+    CleanScheduler scheduler(
+        defaults, runner, nullptr, [] { return kNow; }, &runs);
+    Emissions moved(&scheduler, &CleanScheduler::runMovedItems);
+
+    scheduler.runIfDue(kNow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner->runs, 0);
+    EXPECT_EQ(scheduler.schedule().lastRun, dateFromSecondsSince1970(lastRun));
+
+    screenRun.reset();
+    scheduler.runIfDue(kNow);
+    ASSERT_TRUE(test::processEventsUntil([&] { return moved.count() == 1; }));
+    EXPECT_EQ(runner->runs, 1);
+}
+
 TEST(CleanSchedulerTest, WithTheFrequencyOffNothingStartsAtStartOrOnWake) {
     MemoryPreferenceStore defaults;
     store(defaults, CleanFrequency::off, std::nullopt);

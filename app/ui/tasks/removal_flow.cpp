@@ -5,14 +5,25 @@
 
 namespace novra {
 
+namespace {
+
+constexpr const char* kAnotherRunText =
+    "Another removal is still running. Nothing was removed; try again once it has finished.";
+
+}  // namespace
+
 std::optional<QString> RemovalFlow::refusalWithoutHistory(const std::shared_ptr<ActivityStore>& store) const {
-    if (store) return std::nullopt;
+    if (store && services_.removalRuns.mayBegin()) return std::nullopt;
     services_.playSound(SystemSound::failed);
-    return localizedText(kNoHistoryText);
+    return store ? anotherRunText() : localizedText(kNoHistoryText);
 }
 
 QString RemovalFlow::notStarted() const {
     services_.playSound(SystemSound::failed);
+    if (refusedStarts_ > 0) {
+        --refusedStarts_;
+        return anotherRunText();
+    }
     return localizedText(kRunNotStartedText);
 }
 
@@ -29,5 +40,7 @@ QString RemovalFlow::stoppedByHistory() const {
 }
 
 QString RemovalFlow::historyStoppedText() { return localizedText(kHistoryStoppedText); }
+
+QString RemovalFlow::anotherRunText() { return localizedText(kAnotherRunText); }
 
 }  // namespace novra

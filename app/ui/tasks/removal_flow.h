@@ -1,8 +1,9 @@
 #pragma once
 // The steps a screen's model takes around each move to the Trash, the same on every screen: no run without
-// a history store (the reason is shown and Basso plays), one history session per run, the run on a removal
-// thread of its own with its value back on the main thread, and the sounds and texts of its end. The model
-// keeps what is its own: which items go, what the run does with them and what its screen says afterwards.
+// a history store, nor while another removal runs or Novra is quitting (the reason is shown and Basso
+// plays), one history session per run, the run on a removal thread of its own with its value back on the
+// main thread, and the sounds and texts of its end. The model keeps what is its own: which items go, what
+// the run does with them and what its screen says afterwards.
 
 #include <QObject>
 #include <QString>
@@ -27,14 +28,16 @@ class RemovalFlow {
 public:
     explicit RemovalFlow(ScreenServices services) : services_(services) {}
 
-    // Nothing when `store` is there. Without it no run may start: Basso plays and the answer is the text
-    // saying that nothing was removed, for the screen to show.
+    // Nothing when a run may start now. Without `store`, while another removal runs, or once Novra is
+    // quitting, no run may start: Basso plays and the answer is the text saying why nothing was removed,
+    // for the screen to show.
     std::optional<QString> refusalWithoutHistory(const std::shared_ptr<ActivityStore>& store) const;
 
     // Runs `work(log, token)` (removals through one coordinator inside) on a removal thread registered
     // with the application's removal runs, `log` a new history session over `store`, and calls
-    // `done(value)` on the main thread while `receiver` exists. A run that throws hands back `failed`.
-    // The returned future is ready once the run has ended (see startRemovalThread).
+    // `done(value)` on the main thread while `receiver` exists. A run that throws hands back `failed`, and
+    // so does one the removal runs refuse (another runs, or Novra is quitting), for which the next
+    // notStarted() says so. The returned future is ready once the run has ended (see startRemovalThread).
     template <class Result, class Work, class Done>
     std::shared_future<void> start(QObject* receiver, std::shared_ptr<ActivityStore> store, Work work,
                                    Done done, Result failed = Result{},
@@ -45,7 +48,7 @@ public:
             [work = std::move(work), log = std::move(log)](std::stop_token token) mutable {
                 return work(log, std::move(token));
             },
-            std::move(done), std::move(failed));
+            std::move(done), std::move(failed), [this] { ++refusedStarts_; });
     }
 
     // A screen's move of its confirmed `candidates` to the Trash: start() with `move`, which `progress`
@@ -64,7 +67,8 @@ public:
     }
 
     // The end of a run that failed before its first item: Basso plays; the answer says that nothing was
-    // touched, for the screen to show and announce.
+    // touched (and that another removal still runs, for a run the removal runs refused), for the screen to
+    // show and announce.
     QString notStarted() const;
     // notStarted() told on `model`: its answer becomes the model's `message` and its announcement.
     template <class Model>
@@ -82,9 +86,13 @@ public:
     QString stoppedByHistory() const;
     // Says that a history entry could not be saved, so the run stopped and left the rest in place.
     static QString historyStoppedText();
+    // Says that another removal still runs, so nothing was removed.
+    static QString anotherRunText();
 
 private:
     ScreenServices services_;
+    // Runs refused at their start whose end notStarted() has not told yet (all on the main thread).
+    mutable int refusedStarts_ = 0;
 };
 
 }  // namespace novra

@@ -66,6 +66,37 @@ TEST_F(RemovalFlowTest, WithoutAHistoryStoreNothingMayStartAndBassoPlays) {
     EXPECT_TRUE(sounds.played.empty());
 }
 
+// While another removal runs, or once Novra is quitting, nothing may start and the screen is told why:
+// before its run, or, for a run refused at its start, once when the run's failed value comes back.
+TEST_F(RemovalFlowTest, WhileAnotherRemovalRunsOrNovraQuitsNothingStartsAndTheScreenIsToldWhy) {
+    const QString another(
+        "Another removal is still running. Nothing was removed; try again once it has finished.");
+    std::optional<RemovalRunRegistry::Run> other = runs.begin(std::stop_source());
+    EXPECT_EQ(flow.refusalWithoutHistory(openStore()), std::optional<QString>(another));
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
+
+    QObject model;
+    std::optional<int> delivered;
+    bool worked = false;
+    flow.start<int>(
+        &model, openStore(),
+        [&](std::shared_ptr<SessionDeletionLog>, std::stop_token) {
+            worked = true;
+            return 1;
+        },
+        [&](int value) { delivered = value; }, -1);
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(*delivered, -1);
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(flow.notStarted(), another);
+    EXPECT_EQ(flow.notStarted(), QString("The removal could not start; nothing was moved."));
+
+    other.reset();
+    EXPECT_EQ(flow.refusalWithoutHistory(openStore()), std::nullopt);
+    runs.finishAllThen([] {});
+    EXPECT_EQ(flow.refusalWithoutHistory(openStore()), std::optional<QString>(another));
+}
+
 TEST_F(RemovalFlowTest, TheSoundSwitchSilencesEverySoundOfTheFlow) {
     preferences.set(kSoundEnabledKey, false);
     ASSERT_TRUE(flow.refusalWithoutHistory(nullptr).has_value());

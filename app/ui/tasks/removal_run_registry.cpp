@@ -35,20 +35,47 @@ RemovalRunRegistry::Run RemovalRunRegistry::begin(std::stop_source stop) {
     return Run(this, id);
 }
 
+std::optional<RemovalRunRegistry::Run> RemovalRunRegistry::tryBegin(std::stop_source stop) {
+    std::lock_guard lock(mutex_);
+    if (!runs_.empty() || quitting_) return std::nullopt;
+    const std::uint64_t id = nextId_++;
+    runs_.emplace(id, std::move(stop));
+    return Run(this, id);
+}
+
 bool RemovalRunRegistry::isBusy() const {
     std::lock_guard lock(mutex_);
     return !runs_.empty();
+}
+
+bool RemovalRunRegistry::mayBegin() const {
+    std::lock_guard lock(mutex_);
+    return runs_.empty() && !quitting_;
+}
+
+bool RemovalRunRegistry::whenIdleLocked(std::function<void()>& whenIdle) {
+    if (runs_.empty()) return false;
+    idleHandlers_.push_back(std::move(whenIdle));
+    return true;
+}
+
+bool RemovalRunRegistry::finishAllThen(std::function<void()> whenIdle) {
+    {
+        std::lock_guard lock(mutex_);
+        quitting_ = true;
+        if (whenIdleLocked(whenIdle)) return true;
+    }
+    whenIdle();
+    return false;
 }
 
 void RemovalRunRegistry::stopAll(std::function<void()> whenIdle) {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        quitting_ = true;
         for (auto& [id, stop] : runs_) stop.request_stop();
-        if (!runs_.empty()) {
-            idleHandlers_.push_back(std::move(whenIdle));
-            return;
-        }
+        if (whenIdleLocked(whenIdle)) return;
     }
     whenIdle();
 }

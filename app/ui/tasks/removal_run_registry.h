@@ -1,7 +1,9 @@
 #pragma once
 // Keeps track of the removal runs in progress so that quitting never cuts one off between moving an
-// item and writing its history record: a quit asks every run to stop after its current item and waits
-// until the last one has ended.
+// item and writing its history record. A quit the user asked for lets every run go on to its end and
+// then ends the process; a termination signal asks every run to stop after its current item and ends the
+// process once the last one has ended. One run at a time: while one is registered, or once a quit is under
+// way, a new run is refused (tryBegin), never started only to be stopped before its first item.
 //
 // A screen registers its run's stop source for as long as the run lasts (the returned handle) and checks
 // that source's token between items, as every removal loop does anyway. The end of every registered run
@@ -12,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -44,11 +47,15 @@ public:
         std::uint64_t id_ = 0;
     };
 
-    // Registers a run that stops through `stop`. When stopping was already asked for (a quit is under
-    // way), the source is stopped at once, so the run removes nothing more.
+    // Registers a run that stops through `stop`, whatever else runs. When stopping was already asked for
+    // (stopAll), the source is stopped at once, so the run removes nothing more.
     [[nodiscard]] Run begin(std::stop_source stop);
+    // Registers the run as begin() does when a new run may begin (mayBegin); nothing otherwise.
+    [[nodiscard]] std::optional<Run> tryBegin(std::stop_source stop);
 
     bool isBusy() const;
+    // False while a run is registered or once a quit is under way (finishAllThen, stopAll).
+    bool mayBegin() const;
 
     // Calls `listener` once for each run whose registration ends from now on, on the thread that ends it
     // (the run's own), once the registration is gone (and a quit's `whenIdle` has run, when it was the last
@@ -56,19 +63,27 @@ public:
     // begin; an empty function stops the calls.
     void setRunEndedListener(std::function<void()> listener);
 
+    // A quit the user asked for: every registered run goes on to its end and every later one is refused;
+    // `whenIdle` runs once no run is registered: at once when none is (the answer is then false), else on
+    // the thread of the run that ends last (the answer is true: the quit waits for it).
+    bool finishAllThen(std::function<void()> whenIdle);
+
     // Asks every registered run to stop after its current item, and every later one before it starts;
     // `whenIdle` runs once no run is registered: at once when none is, else on the thread of the run that
-    // ends last.
+    // ends last. Also after finishAllThen, whose runs then stop early too.
     void stopAll(std::function<void()> whenIdle);
 
 private:
     // Forgets the run and calls the idle handlers when it was the last; answers the listener to call.
     std::function<void()> end(std::uint64_t id);
+    // Keeps `whenIdle` for the end of the last run and answers true, or answers false when none runs.
+    bool whenIdleLocked(std::function<void()>& whenIdle);
 
     mutable std::mutex mutex_;
     std::map<std::uint64_t, std::stop_source> runs_;
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
+    bool quitting_ = false;
     std::vector<std::function<void()>> idleHandlers_;
     std::function<void()> runEnded_;
 };

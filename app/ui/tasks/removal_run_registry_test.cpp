@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ TEST(RemovalRunsTest, StoppingWithNoRunInProgressIsIdleAtOnce) {
 }
 
 // A removal loop as every screen writes it: one item, then its record, then the stop check.
-TEST(RemovalRunsTest, AQuitLetsTheRunFinishItsCurrentItemAndRecordFirst) {
+TEST(RemovalRunsTest, AStopLetsTheRunFinishItsCurrentItemAndRecordFirst) {
     RemovalRunRegistry runs;
     std::stop_source stop;
     std::atomic<bool> itemStarted{false};
@@ -49,12 +50,74 @@ TEST(RemovalRunsTest, AQuitLetsTheRunFinishItsCurrentItemAndRecordFirst) {
     EXPECT_EQ(journal, (std::vector<std::string>{"moved 0", "recorded 0"}));
 }
 
-TEST(RemovalRunsTest, ARunBegunAfterTheQuitIsStoppedBeforeItsFirstItem) {
+TEST(RemovalRunsTest, ARunBegunAfterAStopIsStoppedBeforeItsFirstItem) {
     RemovalRunRegistry runs;
     runs.stopAll([] {});
     std::stop_source stop;
     auto handle = runs.begin(stop);
     EXPECT_TRUE(stop.stop_requested());
+}
+
+// A quit the user asked for waits for the runs to end by themselves; a termination signal later still
+// cuts them short after their item.
+TEST(RemovalRunsTest, AQuitLetsTheRunsGoOnToTheirEndAndALaterStopCutsThemShort) {
+    RemovalRunRegistry runs;
+    std::stop_source stop;
+    auto run = runs.begin(stop);
+    int idleCalls = 0;
+    EXPECT_TRUE(runs.finishAllThen([&] { ++idleCalls; }));
+    EXPECT_FALSE(stop.stop_requested());
+    EXPECT_EQ(idleCalls, 0);
+
+    runs.stopAll([&] { ++idleCalls; });
+    EXPECT_TRUE(stop.stop_requested());
+    EXPECT_EQ(idleCalls, 0);
+    run.finish();
+    EXPECT_EQ(idleCalls, 2);
+
+    RemovalRunRegistry idle;
+    EXPECT_FALSE(idle.finishAllThen([&] { ++idleCalls; }));
+    EXPECT_EQ(idleCalls, 3);
+}
+
+// One run at a time, and none once a quit is under way: a refused run is not registered, so it neither
+// delays the quit nor starts only to be stopped.
+TEST(RemovalRunsTest, ANewRunBeginsOnlyWhileNoneRunsAndNoQuitIsUnderWay) {
+    using Held = std::optional<RemovalRunRegistry::Run>;
+    struct Case {
+        const char* name;
+        std::function<void(RemovalRunRegistry&, Held&)> arrange;
+        bool begins;
+    };
+    const Case cases[] = {
+        {"nothing runs", [](RemovalRunRegistry&, Held&) {}, true},
+        {"another runs",
+         [](RemovalRunRegistry& runs, Held& other) { other = runs.begin(std::stop_source()); }, false},
+        {"a quit waits for another",
+         [](RemovalRunRegistry& runs, Held& other) {
+             other = runs.begin(std::stop_source());
+             runs.finishAllThen([] {});
+         },
+         false},
+        {"a quit found nothing running", [](RemovalRunRegistry& runs, Held&) { runs.finishAllThen([] {}); },
+         false},
+        {"a termination stopped the runs", [](RemovalRunRegistry& runs, Held&) { runs.stopAll([] {}); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalRunRegistry runs;
+        Held other;
+        c.arrange(runs, other);
+        EXPECT_EQ(runs.mayBegin(), c.begins);
+        std::stop_source stop;
+        Held begun = runs.tryBegin(stop);
+        EXPECT_EQ(begun.has_value(), c.begins);
+        EXPECT_FALSE(stop.stop_requested());
+        EXPECT_EQ(runs.isBusy(), c.begins || other.has_value());
+        if (other) other->finish();
+        EXPECT_EQ(runs.isBusy(), c.begins);
+    }
 }
 
 TEST(RemovalRunsTest, IdleWaitsForTheLastOfSeveralRuns) {

@@ -1,14 +1,16 @@
 #pragma once
 // The one way a removal run starts: on a thread of its own (never on the shared pool, whose workers the
 // screens' reads are waiting for), registered with the application's removal runs so that a quit waits
-// for the item in hand, and handing the run's value back to its screen's model on the main thread. A
-// model that is gone by then drops the value: what the run did stays done, with its history.
+// for it, and handing the run's value back to its screen's model on the main thread. A model that is gone
+// by then drops the value: what the run did stays done, with its history.
 
 #include <QObject>
 #include <QPointer>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -28,15 +30,26 @@ void reportRemovalRunFailure(const char* what);
 // Runs `work(token)` (a value of `Result` out, removals through one coordinator inside) with `stop`'s
 // token, registered with `runs` until it returns, and calls `done(value)` on the main thread while
 // `receiver` exists. A run that throws is logged and hands back `failed`: by default a value-initialised
-// `Result`, whose flags then say nothing was done. The returned future is ready once the work has returned,
-// its registration has ended and `done` is queued: an owner that must outlive the run waits on it.
+// `Result`, whose flags then say nothing was done. A run that `runs` refuses (another one runs, or a quit
+// is under way) never starts: `done(failed)` comes as for one that threw, and `refused`, when given, is
+// called first, on the calling thread. The returned future is ready once the work has returned, its
+// registration has ended and `done` is queued (at once for a refused run): an owner that must outlive the
+// run waits on it.
 template <class Result, class Work, class Done>
 std::shared_future<void> startRemovalThread(RemovalRunRegistry& runs, std::stop_source stop,
-                                            QObject* receiver, Work work, Done done,
-                                            Result failed = Result{}) {
-    auto registration = std::make_shared<RemovalRunRegistry::Run>(runs.begin(stop));
+                                            QObject* receiver, Work work, Done done, Result failed = Result{},
+                                            const std::function<void()>& refused = {}) {
     std::promise<void> ended;
     std::shared_future<void> endedFuture = ended.get_future().share();
+    std::optional<RemovalRunRegistry::Run> begun = runs.tryBegin(stop);
+    if (!begun) {
+        if (refused) refused();
+        postToMainThread(QPointer<QObject>(receiver), [done = std::move(done), failed = std::move(failed)](
+                                                          QObject&) mutable { done(std::move(failed)); });
+        ended.set_value();
+        return endedFuture;
+    }
+    auto registration = std::make_shared<RemovalRunRegistry::Run>(std::move(*begun));
     std::thread([stop, registration, ended = std::move(ended), work = std::move(work), done = std::move(done),
                  failed = std::move(failed), guard = QPointer<QObject>(receiver)]() mutable {
         Result result{};

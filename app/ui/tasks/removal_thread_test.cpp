@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,6 +93,35 @@ TEST_F(RemovalThreadTest, ARunThatThrowsIsLoggedAndHandsBackItsFailedValue) {
     ASSERT_EQ(log->entries().size(), 1u);
     EXPECT_EQ(log->entries()[0].level, LogLevel::fault);
     EXPECT_NE(log->entries()[0].message.find("no Trash"), std::string::npos);
+}
+
+// A run the removal runs refuse (another one runs) never starts: its failed value comes back on a later turn,
+// as any run's value, and its future is ready at once.
+TEST_F(RemovalThreadTest, ARefusedRunNeverStartsAndHandsBackItsFailedValue) {
+    using namespace std::chrono_literals;
+    RemovalRunRegistry runs;
+    RemovalRunRegistry::Run other = runs.begin(std::stop_source());
+    QObject model;
+    bool worked = false;
+    int refusals = 0;
+    std::optional<RunValue> delivered;
+
+    std::shared_future<void> ended = startRemovalThread<RunValue>(
+        runs, std::stop_source(), &model,
+        [&](std::stop_token) {
+            worked = true;
+            return RunValue{.items = 1};
+        },
+        [&](RunValue value) { delivered = value; }, RunValue{.abandoned = true}, [&] { ++refusals; });
+
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(ended.wait_for(0s), std::future_status::ready);
+    EXPECT_FALSE(delivered.has_value());
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_TRUE(delivered->abandoned);
+    EXPECT_FALSE(worked);
+    other.finish();
+    EXPECT_FALSE(runs.isBusy());
 }
 
 TEST_F(RemovalThreadTest, AModelThatIsGoneDropsTheValueButTheRunEnds) {

@@ -4,13 +4,15 @@ Linux desktop user's (browser caches, thumbnails and the pip, yarn, Go and IDE c
 Cache, Code Cache and GPUCache folders of three chat and editor applications in ~/.config; the crash reports
 and minidumps of the browsers, the mail client and an editor, the previous session's log, the browsers'
 shader and GPU caches and an application's GPU cache in ~/.config, the old thumbnail folder, Java's
-deployment cache and Wine's temporary folder; a package in Downloads, the data a removed Flatpak left in
-~/.var/app and an autostart entry whose program is gone; all of them 200 days old, folders as old as what
-they hold; beside them browser and mail profiles, settings files (the crash reporters' own among them), the
+deployment cache and Wine's temporary folder; a package and an abandoned download in the Downloads folder
+of a French desktop (~/Téléchargements, as user-dirs.dirs names it), the data a removed Flatpak left in
+~/.var/app with its cache inside and an autostart entry whose program is gone; all of them 200 days old,
+folders as old as what they hold; beside them browser and mail profiles, settings files (the crash reporters' own among them), the
 current session's log, a keyring and documents), with
 accessibility actions only (no pointer): checks that every usable control of the landing has a name,
 empties the Trash (one item) from the landing's card, presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
-when their risk is low and not when it is moderate; opens the review of every path, unmarks and marks
+when their risk is low and not when it is moderate, and marks the removed Flatpak's data (offered whole, its
+cache inside it not offered apart); opens the review of every path, unmarks and marks
 again one cache by its row's Toggle action, checks the review's controls are named, presses
 "clean.moveToTrash", confirms with "clean.confirmMove" and checks the result's controls are named; then
 checks from outside that the low-risk items are in the home's Trash (restorable by trash-list's
@@ -85,8 +87,10 @@ JUNK = [
      for category, app in (("apps.vscode-cache", "Code"), ("apps.slack-cache", "Slack"),
                            ("apps.discord-cache", "discord"))
      for folder, entry in (("Cache", "Cache_Data"), ("Code Cache", "js"), ("GPUCache", "data_0"))] + [
-    # A downloaded package, the data a removed Flatpak left, and an autostart entry whose program is gone.
-    ("installers", "Downloads/editor_1.85.0_amd64.deb", "moderate"),
+    # A downloaded package and an abandoned download where the desktop keeps downloads, the data a removed
+    # Flatpak left, and an autostart entry whose program is gone.
+    ("installers", "Téléchargements/editor_1.85.0_amd64.deb", "moderate"),
+    ("user.incomplete-downloads", "Téléchargements/video.mkv.part", "moderate"),
     ("orphans.appdata", ".var/app/org.example.Gone", "moderate"),
     ("orphans.launchagent", ".config/autostart/gone-sync.desktop", "moderate"),
 ]
@@ -123,6 +127,8 @@ def fixture_home(home):
                             "Exec=/opt/gone-sync/bin/gone-sync --background\n")
         elif category == "orphans.appdata":
             write_file(os.path.join(path, "data", "state.db"), 300_000)
+            # Its cache, which the caches' rule would offer on its own: offered once, with the folder.
+            write_file(os.path.join(path, "cache", "fontconfig", "cache-1"), 60_000)
         elif relative not in FOLDERS and ("." in os.path.basename(path) or relative in FILES):
             write_file(path, 40_000)
         else:
@@ -131,11 +137,14 @@ def fixture_home(home):
         items["junk"].append((category, path, risk))
     for path in items["kept"]:
         write_file(path, 5_000)
+    # A French desktop: downloads go to ~/Téléchargements.
+    write_file(os.path.join(home, ".config", "user-dirs.dirs"),
+               'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"\nXDG_DOCUMENTS_DIR="$HOME/Documents"\n'.encode())
     items["protected"] = os.path.join(home, ".cache", "keep-me")
     write_file(os.path.join(items["protected"], "cache-7"), 20_000)
     old = time.time() - 200 * 86400
     for top in (".cache", ".config", ".mozilla", ".thunderbird", ".thumbnails", ".java", ".wine",
-                ".local/share/keyrings", ".var", "Documents", "Downloads"):
+                ".local/share/keyrings", ".var", "Documents", "Téléchargements"):
         for folder, folders, files in os.walk(os.path.join(home, top), topdown=False):
             for name in folders + files:
                 os.utime(os.path.join(folder, name), (old, old), follow_symlinks=False)
@@ -173,8 +182,9 @@ def sizes_problem(session, sizes):
     return None
 
 
-def check_categories(driver, pyatspi, frame, junk):
-    """Opens the review of each category with junk: it lists that junk, marked when its risk is low."""
+def check_categories(driver, pyatspi, frame, junk, mark=()):
+    """Opens the review of each category with junk: it lists that junk, marked when its risk is low; the
+    items of `mark` (paths) are then marked by their row's Toggle action."""
     for category in sorted({category for category, _, _ in junk}):
         driver.press_when_showing(frame, "clean.review." + category, 60)
         for _, path, risk in (item for item in junk if item[0] == category):
@@ -184,6 +194,9 @@ def check_categories(driver, pyatspi, frame, junk):
             if driver.has(row, pyatspi.STATE_CHECKED) != (risk == "low"):
                 raise SessionError(f"{identifier} under {category} is {'' if risk == 'low' else 'not '}"
                                    f"a {risk}-risk item marked at first")
+            if path in mark:
+                toggle(driver, row, identifier)
+                wait_until(lambda: driver.has(row, pyatspi.STATE_CHECKED), 20, what=f"{identifier} marked")
         driver.press_when_showing(frame, "clean.backToCategories", 30)
 
 
@@ -201,9 +214,13 @@ def main():
         write_file(os.path.join(trash, "info", "old-notes.txt.trashinfo"),
                    b"[Trash Info]\nPath=" + os.path.join(home, "old-notes.txt").encode() +
                    b"\nDeletionDate=2024-01-02T03:04:05\n")
-        moved = [path for _, path, risk in items["junk"] if risk == "low"]
+        # The low-risk items, and the removed Flatpak's data, which the drive marks: its whole folder, the
+        # cache inside it counted once.
+        flatpak = next(path for category, path, _ in items["junk"] if category == "orphans.appdata")
+        moved = [path for _, path, risk in items["junk"] if risk == "low"] + [flatpak]
         sizes = {path: size_on_disk(path) for path in moved}
-        kept = [path for _, path, risk in items["junk"] if risk != "low"] + items["kept"] + [items["protected"]]
+        kept = [path for _, path, risk in items["junk"] if risk != "low" and path != flatpak] + items["kept"] + \
+            [items["protected"]]
         write_preferences(session, {
             **PREFERENCES,
             "com.novra.userProtectedPaths": [items["protected"]],
@@ -235,7 +252,7 @@ def main():
             driver.press_when_showing(frame, "clean.scanButton", 60)
             wait_until(control_showing(driver, frame, "clean.reviewAll", enabled=True), 120, what="the review")
             expect_focus(driver, frame, "the scan", page="clean.review")
-            check_categories(driver, pyatspi, frame, items["junk"])
+            check_categories(driver, pyatspi, frame, items["junk"], mark={flatpak})
             driver.press_when_showing(frame, "clean.reviewAll", 30, enabled=True)
             expect_focus(driver, frame, "opening the paths", page="page.clean")
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -95,11 +96,65 @@ void processEventsUntil(Done done) {
     }
 }
 
+// The load averages of the machine over 1, 5 and 15 minutes, as a JSON list.
+std::string loadAverages() {
+    double loads[3] = {0, 0, 0};
+    if (::getloadavg(loads, 3) != 3) return "[]";
+    char text[64];
+    std::snprintf(text, sizeof text, "[%.2f, %.2f, %.2f]", loads[0], loads[1], loads[2]);
+    return text;
+}
+
+// One opening of a folder on screen: until its first rows were painted, and until every child was listed
+// in display order on the list's page and painted; the main thread's processor time, every thread's, and
+// the longest turn of the event loop meanwhile.
+struct Opening {
+    double seconds = 0;
+    double firstRowsSeconds = 0;
+    double threadSeconds = 0;
+    double processorSeconds = 0;
+    double slowestStep = 0;
+};
+
+template <class Open>
+Opening openShown(AnalyzeView& view, Open open) {
+    Opening opening;
+    const auto start = Clock::now();
+    const double thread = threadSeconds();
+    const double processor = processSeconds();
+    open();
+    const auto listShown = [&view] { return view.contentPage() == QStringLiteral("analyze.list"); };
+    const auto done = [&] {
+        return !view.model().isLoadingDirectory() && listShown() && showsSortedList(view);
+    };
+    bool firstRows = false;
+    while (!done() && secondsSince(start) < 600) {
+        const auto step = Clock::now();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::sendPostedEvents();
+        opening.slowestStep = std::max(opening.slowestStep, secondsSince(step));
+        if (!firstRows && listShown() && view.entryList()->model()->rowCount() > 0) {
+            view.entryList()->viewport()->repaint();
+            firstRows = true;
+            opening.firstRowsSeconds = secondsSince(start);
+        }
+    }
+    view.entryList()->viewport()->repaint();
+    opening.seconds = secondsSince(start);
+    if (!firstRows) opening.firstRowsSeconds = opening.seconds;
+    opening.threadSeconds = threadSeconds() - thread;
+    opening.processorSeconds = processSeconds() - processor;
+    return opening;
+}
+
 }  // namespace
 
 int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 1 || !std::filesystem::is_directory(arguments[0])) {
-        std::fprintf(stderr, "usage: novra-bench analyze-home DIR\n");
+    int rounds = 5;
+    if (arguments.size() == 2) rounds = std::atoi(arguments[1].c_str());
+    if (arguments.empty() || arguments.size() > 2 || rounds < 1 ||
+        !std::filesystem::is_directory(arguments[0])) {
+        std::fprintf(stderr, "usage: novra-bench analyze-home DIR [ROUNDS]\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -107,6 +162,7 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
     char name[] = "novra-bench";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    const std::string loadsBefore = loadAverages();
 
     const std::string home = std::filesystem::canonical(arguments[0]).string();
     MemoryPreferenceStore preferences;
@@ -145,17 +201,12 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
     const double overviewProcessorSeconds = processSeconds() - overviewProcessor;
 
     // Opening the home folder, as pressing its region does, to its children shown with their sizes.
-    const auto openStart = Clock::now();
-    const double openProcessor = processSeconds();
-    view.model().openFolder(home);
-    processEventsUntil([&] { return !view.model().isLoadingDirectory() && showsSortedList(view); });
-    view.entryList()->viewport()->repaint();
-    const double openSeconds = secondsSince(openStart);
-    const double openProcessorSeconds = processSeconds() - openProcessor;
+    const Opening homeOpening = openShown(view, [&] { view.model().openFolder(home); });
     const std::int64_t homeBytes = view.model().overviewRoots()[0].measurement.bytes;
     const int homeRows = view.entryList()->model()->rowCount();
 
-    // Opening the largest folder of the home, as pressing its row does, to its children shown with sizes.
+    // Opening the largest folder of the home, as pressing its row does, and back, `rounds` times: every
+    // size in it is known from the overview's walk.
     std::string largest;
     for (const AnalyzeEntry& entry : view.model().sortedEntries()) {
         if (entry.isDirectory) {
@@ -163,15 +214,12 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
             break;
         }
     }
-    const auto childStart = Clock::now();
-    const double childProcessor = processSeconds();
-    if (!largest.empty()) {
-        view.model().openFolder(largest);
-        processEventsUntil([&] { return !view.model().isLoadingDirectory() && showsSortedList(view); });
-        view.entryList()->viewport()->repaint();
+    std::vector<Opening> opens;
+    for (int round = 0; round < rounds && !largest.empty(); ++round) {
+        if (round > 0) openShown(view, [&] { view.model().goBack(); });
+        opens.push_back(openShown(view, [&] { view.model().openFolder(largest); }));
     }
-    const double childSeconds = secondsSince(childStart);
-    const double childProcessorSeconds = processSeconds() - childProcessor;
+    const int childRows = view.entryList()->model()->rowCount();
     std::int64_t childEntries = 0;
     if (!largest.empty()) {
         std::error_code error;
@@ -179,14 +227,29 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
              !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
             ++childEntries;
     }
+    const auto median = [&opens](double Opening::*field) {
+        std::vector<double> values;
+        for (const Opening& open : opens) values.push_back(open.*field);
+        if (values.empty()) return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::string each;
+    for (const Opening& open : opens) each += (each.empty() ? "" : ", ") + std::to_string(open.seconds);
     std::printf(
-        "{\"homeBytes\": %lld, \"rows\": %d, \"overviewSeconds\": %.6f, \"overviewCpuSeconds\": %.6f, "
-        "\"openHomeSeconds\": %.6f, \"openHomeCpuSeconds\": %.6f, \"child\": \"%s\", "
-        "\"childEntries\": %lld, \"openChildSeconds\": %.6f, \"openChildCpuSeconds\": %.6f, "
-        "\"maxResidentKiB\": %ld}\n",
-        static_cast<long long>(homeBytes), homeRows, overviewSeconds, overviewProcessorSeconds, openSeconds,
-        openProcessorSeconds, std::filesystem::path(largest).filename().c_str(),
-        static_cast<long long>(childEntries), childSeconds, childProcessorSeconds, maxResidentKiB());
+        "{\"accessibility\": %s, \"homeBytes\": %lld, \"rows\": %d, \"overviewSeconds\": %.6f, "
+        "\"overviewCpuSeconds\": %.6f, \"openHomeSeconds\": %.6f, \"openHomeCpuSeconds\": %.6f, "
+        "\"child\": \"%s\", \"childRows\": %d, \"childEntries\": %lld, \"openChildRounds\": [%s], "
+        "\"openChildSeconds\": %.6f, \"openChildFirstRowsSeconds\": %.6f, "
+        "\"openChildMainThreadCpuSeconds\": %.6f, \"openChildCpuSeconds\": %.6f, "
+        "\"openChildSlowestStepSeconds\": %.6f, \"maxResidentKiB\": %ld, \"loadsBefore\": %s, "
+        "\"loadsAfter\": %s}\n",
+        QAccessible::isActive() ? "true" : "false", static_cast<long long>(homeBytes), homeRows,
+        overviewSeconds, overviewProcessorSeconds, homeOpening.seconds, homeOpening.processorSeconds,
+        std::filesystem::path(largest).filename().c_str(), childRows, static_cast<long long>(childEntries),
+        each.c_str(), median(&Opening::seconds), median(&Opening::firstRowsSeconds),
+        median(&Opening::threadSeconds), median(&Opening::processorSeconds), median(&Opening::slowestStep),
+        maxResidentKiB(), loadsBefore.c_str(), loadAverages().c_str());
     return 0;
 }
 

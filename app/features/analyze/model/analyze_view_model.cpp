@@ -439,25 +439,36 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
 }
 
 std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order) {
-    if (order == EntrySortOrder::size) {
-        // By name first, so entries of equal size keep one order whatever order the listing delivered them
-        // in.
-        entries = sorted(std::move(entries), EntrySortOrder::name);
-        std::stable_sort(entries.begin(), entries.end(), [](const AnalyzeEntry& a, const AnalyzeEntry& b) {
-            return a.allocatedBytes.value_or(-1) > b.allocatedBytes.value_or(-1);
-        });
-        return entries;
-    }
     // A comparator of its own: a sort may run on a listing's worker while the main thread sorts too.
     const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
-    std::vector<std::pair<std::string, AnalyzeEntry>> named;
-    named.reserve(entries.size());
-    for (AnalyzeEntry& entry : entries)
-        named.emplace_back(fs::lastPathComponent(entry.url), std::move(entry));
-    std::stable_sort(named.begin(), named.end(),
-                     [&](const auto& a, const auto& b) { return comparator.compare(a.first, b.first) < 0; });
-    entries.clear();
-    for (auto& [name, entry] : named) entries.push_back(std::move(entry));
+    using Iterator = std::vector<AnalyzeEntry>::iterator;
+    // Sorts [first, last) by name, each name taken out of its path once.
+    const auto sortByName = [&comparator](Iterator first, Iterator last) {
+        std::vector<std::pair<std::string, AnalyzeEntry>> named;
+        named.reserve(static_cast<std::size_t>(last - first));
+        for (auto it = first; it != last; ++it)
+            named.emplace_back(fs::lastPathComponent(it->url), std::move(*it));
+        std::stable_sort(named.begin(), named.end(), [&comparator](const auto& a, const auto& b) {
+            return comparator.compare(a.first, b.first) < 0;
+        });
+        for (auto& [name, entry] : named) *first++ = std::move(entry);
+    };
+    if (order == EntrySortOrder::name) {
+        sortByName(entries.begin(), entries.end());
+        return entries;
+    }
+    // Largest first; entries of equal size by name, so they keep one order whatever order the listing
+    // delivered them in. Names are compared only within a run of equal sizes: collating every name of a
+    // large folder would take longer than the listing.
+    const auto bytes = [](const AnalyzeEntry& entry) { return entry.allocatedBytes.value_or(-1); };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&bytes](const AnalyzeEntry& a, const AnalyzeEntry& b) { return bytes(a) > bytes(b); });
+    for (auto run = entries.begin(); run != entries.end();) {
+        const auto runEnd = std::find_if(
+            run, entries.end(), [&](const AnalyzeEntry& entry) { return bytes(entry) != bytes(*run); });
+        if (runEnd - run > 1) sortByName(run, runEnd);
+        run = runEnd;
+    }
     return entries;
 }
 

@@ -77,11 +77,18 @@ TEST_F(AnalyzeViewModelTest, ANewModelStartsAtTheHomeRootAndStartsNothing) {
 }
 
 TEST_F(AnalyzeViewModelTest, EntriesSortBySizeWithUnknownLastAndByNameAsAFileBrowserDoes) {
-    // Equal sizes come by name, in whatever order the listing delivered them.
-    const std::vector<AnalyzeEntry> bySize = {analyzeEntry("/f/a", std::nullopt), analyzeEntry("/f/b", 0),
-                                              analyzeEntry("/f/d", 5), analyzeEntry("/f/c", 5)};
+    // Equal sizes come by name, in whatever order the listing delivered them: at the top, between other
+    // sizes and among the unknown ones at the end.
+    const std::vector<AnalyzeEntry> bySize = {analyzeEntry("/f/z", std::nullopt),
+                                              analyzeEntry("/f/a", std::nullopt),
+                                              analyzeEntry("/f/b", 0),
+                                              analyzeEntry("/f/d", 5),
+                                              analyzeEntry("/f/f", 2),
+                                              analyzeEntry("/f/c", 5),
+                                              analyzeEntry("/f/g", 3),
+                                              analyzeEntry("/f/e", 2)};
     EXPECT_EQ(analyzeNames(Model::sorted(bySize, Model::EntrySortOrder::size)),
-              (std::vector<std::string>{"c", "d", "b", "a"}));
+              (std::vector<std::string>{"c", "d", "g", "e", "f", "b", "a", "z"}));
     const std::vector<AnalyzeEntry> byName = {analyzeEntry("/f/Folder 10", 1), analyzeEntry("/f/folder 2", 1),
                                               analyzeEntry("/f/Folder 9", 1), analyzeEntry("/f/alpha", 1)};
     EXPECT_EQ(analyzeNames(Model::sorted(byName, Model::EntrySortOrder::name)),

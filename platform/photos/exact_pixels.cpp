@@ -47,7 +47,8 @@ std::shared_ptr<const ExactPixels> ExactPixels::fromImage(const QImage& image) {
     pixels->width_ = image.width();
     pixels->height_ = image.height();
     const int longer = std::max(image.width(), image.height());
-    pixels->blockSide_ = std::max(kSmallestBlock, (longer + kBlocksAlongLongerSide - 1) / kBlocksAlongLongerSide);
+    pixels->blockSide_ =
+        std::max(kSmallestBlock, (longer + kBlocksAlongLongerSide - 1) / kBlocksAlongLongerSide);
     // Pictures of more than eight bits a channel keep them: two of them alike only in their upper bits
     // are not equal.
     const QPixelFormat format = image.pixelFormat();

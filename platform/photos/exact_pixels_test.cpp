@@ -71,9 +71,9 @@ TEST(ExactPixelsTest, KnowsTheFormatsStoredWithoutLoss) {
         bool withoutLoss;
     };
     const std::vector<Case> cases = {
-        {"png", {}, true},       {"PNG", {}, true},           {"bmp", {}, true},
-        {"gif", {}, true},       {"jpeg", {}, false},         {"webp", lossless, true},
-        {"webp", lossy, false},  {"webp", extended, false},   {"webp", lossless.left(12), false},
+        {"png", {}, true},         {"PNG", {}, true},         {"bmp", {}, true},
+        {"gif", {}, true},         {"jpeg", {}, false},       {"webp", lossless, true},
+        {"webp", lossy, false},    {"webp", extended, false}, {"webp", lossless.left(12), false},
         {"heif", lossless, false},
     };
     for (const Case& c : cases)

@@ -87,7 +87,9 @@ void dropSnapshotsOf(const QWidget* source) {
 // A picture of `widget` as it is drawn at rest, leaving over its parent towards `to`.
 void leave(QWidget* widget, const MotionPose& to, const Spring& spring) {
     QWidget* parent = widget->parentWidget();
-    if (!moves(widget) || !parent) {
+    // A parent already hidden (its window closing hides it and then each child in turn) takes no picture:
+    // made there, it would be a new child of a widget in the middle of hiding its children.
+    if (!moves(widget) || !parent || !parent->isVisible()) {
         MotionEffect::settle(widget);
         widget->hide();
         return;

@@ -110,6 +110,30 @@ TEST(MotionTest, EveryMoveSetsItsFinalStateAtOnceAndItsDrawingComesToRest) {
     }
 }
 
+// A window closing hides its widgets one after another; a banner sent out from one of their hide events
+// (a screen dismissing its toast as it goes) leaves at once, drawing no picture over a parent that is
+// already hidden.
+TEST(MotionTest, ABannerSentOutWhileItsWindowClosesLeavesAtOnce) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    Scene scene;
+    scene.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    struct OnHide : QObject {
+        QWidget* banner = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Hide) bannerOut(banner, Qt::BottomEdge);
+            return QObject::eventFilter(watched, event);
+        }
+    } onHide;
+    onHide.banner = scene.banner;
+    scene.row->installEventFilter(&onHide);
+
+    scene.window.close();
+
+    EXPECT_TRUE(scene.banner->isHidden());
+    EXPECT_TRUE(scene.drawsAtRest());
+}
+
 // While a move is drawn, clicks land on the final state: the new page, the row at its place; a
 // leaving picture takes none.
 TEST(MotionTest, ClicksReachTheFinalStateWhileAMoveIsDrawn) {

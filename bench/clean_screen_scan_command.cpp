@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -38,6 +39,13 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU seconds the calling thread has used.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 double median(std::vector<double> values) {
@@ -119,8 +127,9 @@ double timeDu(const std::vector<std::string>& folders) {
 
 struct ScreenRun {
     double seconds = -1;
-    double reviewSeconds = -1;   // from Scan until the review opened
-    double scannedSeconds = -1;  // from Scan until the catalog scan was seen finished
+    double reviewSeconds = -1;      // from Scan until the review opened
+    double scannedSeconds = -1;     // from Scan until the catalog scan was seen finished
+    double mainThreadSeconds = -1;  // the CPU time the main thread used over `seconds`
     std::size_t findings = 0;
     std::size_t rows = 0;
 };
@@ -134,6 +143,7 @@ ScreenRun timeScreen(CleanScreenParts& parts) {
     CleanViewModel& model = view.model();
 
     const auto start = Clock::now();
+    const double startCpu = threadSeconds();
     view.landing()->landscape()->scanButton()->click();
     double scannedSeconds = -1;
     while (model.phase() == CleanViewModel::Phase::scanning) {
@@ -154,7 +164,11 @@ ScreenRun timeScreen(CleanScreenParts& parts) {
         QApplication::processEvents(QEventLoop::AllEvents, 16);
     view.repaint();
     const double seconds = secondsSince(start);
-    return {seconds, reviewSeconds, scannedSeconds, model.candidates().size(),
+    return {seconds,
+            reviewSeconds,
+            scannedSeconds,
+            threadSeconds() - startCpu,
+            model.candidates().size(),
             review->listModel()->listedCount()};
 }
 
@@ -200,7 +214,7 @@ int runCleanScreenScanCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "novra-bench: the review did not open\n");
         return 1;
     }
-    std::vector<double> engine, catalogScan, screen, ratios, du, duRatios;
+    std::vector<double> engine, catalogScan, screen, mainThread, ratios, du, duRatios;
     EngineRun lastEngine;
     ScreenRun lastScreen;
     for (int round = 0; round < rounds; ++round) {
@@ -215,25 +229,27 @@ int runCleanScreenScanCommand(const std::vector<std::string>& arguments) {
         engine.push_back(lastEngine.seconds);
         catalogScan.push_back(lastEngine.catalogSeconds);
         screen.push_back(lastScreen.seconds);
+        mainThread.push_back(lastScreen.mainThreadSeconds);
         ratios.push_back(lastScreen.seconds / lastEngine.seconds);
         std::fprintf(stderr,
                      "round %d: engines %.3f s (catalog scan %.3f s), screen %.3f s (catalog scan done at "
-                     "%.3f s, review open at %.3f s), "
+                     "%.3f s, review open at %.3f s, main thread busy %.3f s), "
                      "du %.3f s, ratio to the engines %.2f, to du %.2f\n",
                      round + 1, lastEngine.seconds, lastEngine.catalogSeconds, lastScreen.seconds,
-                     lastScreen.scannedSeconds, lastScreen.reviewSeconds, du.back(), ratios.back(),
-                     duRatios.back());
+                     lastScreen.scannedSeconds, lastScreen.reviewSeconds, lastScreen.mainThreadSeconds,
+                     du.back(), ratios.back(), duRatios.back());
     }
     std::printf(
         "{\"catalogFindings\": %zu, \"otherFindings\": %zu, \"screenFindings\": %zu, \"rows\": %zu, "
         "\"rounds\": %d, "
         "\"engineSeconds\": %.3f, \"catalogScanSeconds\": %.3f, \"screenSeconds\": %.3f, "
+        "\"screenMainThreadSeconds\": %.3f, "
         "\"screenToEngine\": %.3f, \"screenToCatalogScan\": %.3f, \"duFolders\": %zu, \"duSeconds\": %.3f, "
-        "\"screenToDu\": %.3f, \"moves\": %s}\n",
+        "\"screenToDu\": %.3f, \"moves\": %s, \"platform\": \"%s\"}\n",
         lastEngine.catalogFindings, lastEngine.otherFindings, lastScreen.findings, lastScreen.rows, rounds,
-        median(engine), median(catalogScan), median(screen), median(ratios),
+        median(engine), median(catalogScan), median(screen), median(mainThread), median(ratios),
         median(screen) / median(catalogScan), folders.size(), median(du), median(duRatios),
-        reduceMotion() ? "false" : "true");
+        reduceMotion() ? "false" : "true", qPrintable(QGuiApplication::platformName()));
     return 0;
 }
 

@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "app/core/language/localized.h"
 #include "app/ui/design/announcer.h"
@@ -665,6 +667,43 @@ TEST(GlassCardTest, WithReduceMotionHoverShowsTheBorderAtOnceWithoutGrowing) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&card, &leave);
     EXPECT_DOUBLE_EQ(card.hoverProgress(), 0.0);
+}
+
+// Cards and bars keep a picture of what does not move; drawn again after a change of look, each equals one
+// made with that look from the start.
+TEST(GlassCardTest, ACardOrBarDrawnAgainAfterAChangeOfLookShowsTheNewLook) {
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, Palette::canvas(Appearance::dark));
+    dark.setColor(QPalette::WindowText, Palette::primaryText(Appearance::dark));
+    const auto card = [] { return std::make_unique<GlassCard>(18, 16); };
+    const auto bar = [] { return std::make_unique<NovraProgressBar>(0.5, 8); };
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<void(QWidget&)> change;
+    } cases[] = {
+        {"edge tint", card,
+         [](QWidget& w) { static_cast<GlassCard&>(w).setEdgeTint(Tint(PaletteColor::danger)); }},
+        {"clear material", card,
+         [](QWidget& w) { static_cast<GlassCard&>(w).setMaterial(GlassCard::Material::clear); }},
+        {"dark card", card, [&](QWidget& w) { w.setPalette(dark); }},
+        {"taller card", card, [](QWidget& w) { w.resize(200, 140); }},
+        {"dark bar", bar, [&](QWidget& w) { w.setPalette(dark); }},
+        {"wider bar", bar, [](QWidget& w) { w.resize(260, 8); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> drawn = c.make();
+        drawn->resize(200, qobject_cast<GlassCard*>(drawn.get()) ? 100 : 8);
+        const QImage before = drawn->grab().toImage();
+        c.change(*drawn);
+        const QImage after = drawn->grab().toImage();
+        const std::unique_ptr<QWidget> fresh = c.make();
+        fresh->resize(200, qobject_cast<GlassCard*>(fresh.get()) ? 100 : 8);
+        c.change(*fresh);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, fresh->grab().toImage());
+    }
 }
 
 TEST(SplashOverlayTest, CoversTheContentThenLetsClicksThroughFromTheStartOfTheFade) {

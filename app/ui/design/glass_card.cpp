@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <cmath>
 
 #include "app/ui/design/design_style.h"
@@ -76,10 +77,40 @@ void GlassCard::paintGlass(QPainter& painter, const QRectF& rect) const {
     }
 }
 
+GlassCard::GlassLook GlassCard::currentLook(const QRectF& rect) const {
+    const qreal ratio = devicePixelRatioF();
+    GlassLook look{.rect = rect,
+                   .pixels = QSize(qCeil(width() * ratio), qCeil(height() * ratio)),
+                   .pixelRatio = ratio,
+                   .appearance = Palette::appearanceOf(this),
+                   .opaque = reduceTransparency(),
+                   .material = material_,
+                   .edge = {}};
+    if (edgeTint_) {
+        look.edge = edgeTint_->resolve(this);
+        look.edge.setAlphaF(static_cast<float>(edgeOpacity_));
+    }
+    return look;
+}
+
+void GlassCard::paintCachedGlass(QPainter& painter, const QRectF& rect) const {
+    GlassLook look = currentLook(rect);
+    if (look.pixels.isEmpty()) return;
+    if (look != glassLook_) {
+        glass_ = QPixmap(look.pixels);
+        glass_.setDevicePixelRatio(look.pixelRatio);
+        glass_.fill(Qt::transparent);
+        QPainter picture(&glass_);
+        picture.setRenderHint(QPainter::Antialiasing);
+        paintGlass(picture, rect);
+        glassLook_ = std::move(look);
+    }
+    painter.drawPixmap(QPointF(0, 0), glass_);
+}
+
 void GlassCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGlass(painter, cardRect());
+    paintCachedGlass(painter, cardRect());
 }
 
 InteractiveGlassCard::InteractiveGlassCard(qreal radius, qreal padding, QWidget* parent)
@@ -133,7 +164,7 @@ void InteractiveGlassCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF rect = cardRect();
-    paintGlass(painter, rect);
+    paintCachedGlass(painter, rect);
     if (progress_ > 0) {
         QColor border = Palette::accent(this);
         border.setAlphaF(static_cast<float>(0.45 * progress_));

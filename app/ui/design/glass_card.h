@@ -11,6 +11,7 @@
 // or `glassCard(widget, 18, 16)` to wrap an existing widget.
 
 #include <QFrame>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -45,8 +46,27 @@ protected:
     // The rounded rectangle the card paints in widget coordinates.
     virtual QRectF cardRect() const;
     void paintGlass(QPainter& painter, const QRectF& rect) const;
+    // Draws what paintGlass draws into `rect` from a picture of it made once for the card's size and
+    // look: a card under a moving part (a progress bar, arriving rows) is drawn many times a second, and
+    // its antialiased shapes cost far more than copying them.
+    void paintCachedGlass(QPainter& painter, const QRectF& rect) const;
 
 private:
+    // What the cached picture of the glass was drawn for.
+    struct GlassLook {
+        QRectF rect;
+        QSize pixels;
+        qreal pixelRatio = 1;
+        Appearance appearance = Appearance::light;
+        bool opaque = false;
+        Material material = Material::regular;
+        QColor edge;  // the resolved edge tint at its opacity; invalid without one
+        bool operator==(const GlassLook&) const = default;
+    };
+    GlassLook currentLook(const QRectF& rect) const;
+
+    mutable QPixmap glass_;
+    mutable std::optional<GlassLook> glassLook_;
     qreal radius_;
     qreal padding_;
     QVBoxLayout* layout_;

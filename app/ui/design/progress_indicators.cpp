@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -359,12 +360,28 @@ void NovraProgressBar::paintEvent(QPaintEvent*) {
     const qreal radius = h / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(track, radius, radius);
+    // The track is drawn once for its size and colour: its hairline edge costs more to draw than the
+    // moving segment, which is drawn over it on every step.
     const QColor primary = primaryTextColor(this);
-    painter.fillPath(capsule, withAlpha(primary, 0.12));
-    painter.setPen(QPen(withAlpha(primary, 0.06), 0.5));
-    QPainterPath edge;
-    edge.addRoundedRect(track.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
-    painter.drawPath(edge);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+    if (pixels.isEmpty()) return;
+    if (track_.isNull() || trackPixels_ != pixels || trackColor_ != primary ||
+        track_.devicePixelRatio() != ratio) {
+        track_ = QPixmap(pixels);
+        track_.setDevicePixelRatio(ratio);
+        track_.fill(Qt::transparent);
+        QPainter picture(&track_);
+        picture.setRenderHint(QPainter::Antialiasing);
+        picture.fillPath(capsule, withAlpha(primary, 0.12));
+        picture.setPen(QPen(withAlpha(primary, 0.06), 0.5));
+        QPainterPath edge;
+        edge.addRoundedRect(track.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+        picture.drawPath(edge);
+        trackPixels_ = pixels;
+        trackColor_ = primary;
+    }
+    painter.drawPixmap(QPointF(0, 0), track_);
     painter.setClipPath(capsule);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -8,6 +8,7 @@
 // (the arc shows at least 2 %); with reduce motion nothing turns or sweeps. Each is one accessible
 // element named "Progress" whose value is "in progress" or "N percent".
 
+#include <QPixmap>
 #include <QWidget>
 #include <optional>
 
@@ -90,6 +91,10 @@ private:
     qreal slidePosition_ = 0;  // 0 at rest (hidden before the track), 1 past its end
     QVariantAnimation* sweep_;
     QVariantAnimation* fill_;
+    // The track as last drawn (it stays while the segment moves over it), and what it was drawn for.
+    QPixmap track_;
+    QSize trackPixels_;
+    QColor trackColor_;
 };
 
 // The value text assistive technologies read for a progress fraction: "in progress" without one,

@@ -279,44 +279,47 @@ bool CleanViewModel::isCurrentScan(std::uint64_t scan) const {
 
 void CleanViewModel::takeScanBatch(std::size_t most) {
     if (!scanInbox_) return;
-    {
-        std::lock_guard lock(scanInbox_->mutex);
+    std::size_t taken = 0;
+    for (;;) {
         if (scanWaitingNext_ == scanWaiting_.size()) {
+            // The inbox is taken whole once what waited is in: the two buffers change places, so neither
+            // side moves a finding twice nor grows a buffer again once both have grown.
             scanWaiting_.clear();
             scanWaitingNext_ = 0;
+            std::lock_guard lock(scanInbox_->mutex);
             scanWaiting_.swap(scanInbox_->events);
-        } else {
-            std::move(scanInbox_->events.begin(), scanInbox_->events.end(), std::back_inserter(scanWaiting_));
-            scanInbox_->events.clear();
         }
+        if (taken == most || scanWaiting_.empty()) break;
+        const std::size_t end =
+            scanWaitingNext_ + std::min(most - taken, scanWaiting_.size() - scanWaitingNext_);
+        taken += end - scanWaitingNext_;
+        for (; scanWaitingNext_ < end; ++scanWaitingNext_) takeScanEvent(scanWaiting_[scanWaitingNext_]);
     }
-    if (scanWaitingNext_ == scanWaiting_.size()) {
+    if (taken == 0) {
         // The last findings were taken on an earlier turn: the stream's end is a step of its own.
         if (streamClosed_) endScanStream();
         return;
-    }
-    const std::size_t end = scanWaitingNext_ + std::min(most, scanWaiting_.size() - scanWaitingNext_);
-    for (; scanWaitingNext_ < end; ++scanWaitingNext_) {
-        CleanScanner::Event& event = scanWaiting_[scanWaitingNext_];
-        // An entry a scan that ran to its end could not measure could not be read: the notice tells it.
-        const bool unread = event.isCandidate() && !event.candidate().sizeInBytes &&
-                            !(scanTask_ && scanTask_->stop_requested());
-        const std::string& path = event.isCandidate() ? event.candidate().path : event.inaccessibleRoot();
-        if ((unread || !event.isCandidate()) &&
-            std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(), path) == inaccessibleRoots_.end())
-            inaccessibleRoots_.push_back(path);
-        if (event.isCandidate()) {
-            Candidate& candidate = event.candidate();
-            if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
-            tally_.add(candidate, selection_.contains(candidate.id));
-            candidates_.push_back(std::move(candidate));
-        }
     }
     // Findings still waiting, or a stream that has ended, are taken up on the next turn.
     const bool more = scanWaitingNext_ < scanWaiting_.size() || streamClosed_;
     const int next = more ? 0 : kScanBatchIntervalMs;
     if (scanBatchTimer_.interval() != next) scanBatchTimer_.setInterval(next);
     emit changed();
+}
+
+void CleanViewModel::takeScanEvent(CleanScanner::Event& event) {
+    // An entry a scan that ran to its end could not measure could not be read: the notice tells it.
+    const bool unread =
+        event.isCandidate() && !event.candidate().sizeInBytes && !(scanTask_ && scanTask_->stop_requested());
+    const std::string& path = event.isCandidate() ? event.candidate().path : event.inaccessibleRoot();
+    if ((unread || !event.isCandidate()) &&
+        std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(), path) == inaccessibleRoots_.end())
+        inaccessibleRoots_.push_back(path);
+    if (!event.isCandidate()) return;
+    Candidate& candidate = event.candidate();
+    if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
+    tally_.add(candidate, selection_.contains(candidate.id));
+    candidates_.push_back(std::move(candidate));
 }
 
 void CleanViewModel::scanStreamEnded(std::uint64_t scan, std::shared_ptr<PathSet> offered) {

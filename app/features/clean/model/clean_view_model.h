@@ -247,6 +247,7 @@ private:
     // Scan steps, each on the main thread. takeScanBatch takes at most `most` waiting findings; the
     // catalog's stream counts as ended once its last finding is taken.
     void takeScanBatch(std::size_t most = kMostFindingsPerTurn);
+    void takeScanEvent(CleanScanner::Event& event);
     // `offered`: the paths of every finding the stream handed over.
     void scanStreamEnded(std::uint64_t scan, std::shared_ptr<PathSet> offered);
     void endScanStream();
@@ -311,8 +312,8 @@ private:
     // Shared with the scan's worker, which keeps it alive until the scanner has returned.
     std::shared_ptr<ScanProgress> scanProgress_;
     QTimer scanBatchTimer_;
-    // Findings moved out of the inbox, taken in from `scanWaitingNext_` on (more than one turn's worth
-    // may wait).
+    // The inbox's findings as last taken whole, taken in from `scanWaitingNext_` on (more than one turn's
+    // worth may wait); the inbox is taken again once they are all in.
     std::vector<CleanScanner::Event> scanWaiting_;
     std::size_t scanWaitingNext_ = 0;
     // The catalog's stream handed over its last finding; the scan goes on until that one is taken in.

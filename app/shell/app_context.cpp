@@ -27,6 +27,22 @@ void connectWidgetSnapshot(DashboardViewModel& dashboard, WidgetSnapshotStore& w
     dashboard.refreshSnapshot();
 }
 
+void connectAutomaticCleanup(CleanScheduler& scheduler, DashboardViewModel& dashboard,
+                             WidgetSnapshotStore& widgets) {
+    const auto followSchedule = [&scheduler, &dashboard] {
+        dashboard.setAutomaticCleanupOn(scheduler.schedule().frequency != CleanFrequency::off);
+    };
+    QObject::connect(&scheduler, &CleanScheduler::scheduleChanged, &dashboard, followSchedule);
+    followSchedule();
+    QObject::connect(&scheduler, &CleanScheduler::runMovedItems, &dashboard,
+                     [&dashboard, &widgets](const AutoCleanOutcome& outcome) {
+                         dashboard.automaticRunMovedItems(
+                             {outcome.date, outcome.itemCount, outcome.bytesFreed}, outcome.noticePosted);
+                         widgets.recordLastCleanup(outcome.bytesFreed, WidgetFacts::Category::clean,
+                                                   outcome.date);
+                     });
+}
+
 AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history,
                        AppAccessServices access)
     : defaults(defaults),
@@ -54,6 +70,7 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
     maintenance.configure(this->history);
     connectRemovalRunEnds(removalRuns, dashboard, maintenance);
     connectWidgetSnapshot(dashboard, widgets);
+    connectAutomaticCleanup(scheduler, dashboard, widgets);
 }
 
 }  // namespace novra

@@ -50,6 +50,13 @@ void connectRemovalRunEnds(RemovalRunRegistry& runs, DashboardViewModel& dashboa
 // main thread, after `connectRemovalRunEnds`.
 void connectWidgetSnapshot(DashboardViewModel& dashboard, WidgetSnapshotStore& widgets);
 
+// What an automatic cleanup leaves behind, outside the scheduler: the landing learns whether a schedule
+// is on (now and on every change) and of each run that moved items without the desktop showing its
+// notice; the widgets' facts count every run that freed space as the last cleanup. Call it once, on the
+// main thread.
+void connectAutomaticCleanup(CleanScheduler& scheduler, DashboardViewModel& dashboard,
+                             WidgetSnapshotStore& widgets);
+
 // How the folder grants reach the system; the defaults are this desktop's panel and folder checks and
 // the process's sandbox decision. Tests script the panel and choose the home folder.
 struct AppAccessServices {

@@ -177,5 +177,54 @@ TEST(WidgetSnapshotWiringTest, TheVolumeReachesTheWidgetsAtStartAndAfterEachRun)
     EXPECT_TRUE(test::processEventsUntil([&] { return loadWidgetSnapshot(group).freeBytes == 250'000; }));
 }
 
+// An automatic run reaches the landing (only when the desktop did not show its notice) and the widgets'
+// last cleanup (always); the landing knows whether a schedule is on from the start and on each change.
+TEST(AutomaticCleanupWiringTest, ARunReachesTheLandingAndTheWidgets) {
+    struct Case {
+        const char* name;
+        bool noticePosted;
+    };
+    const Case cases[] = {{"no notification server", false}, {"the desktop showed the notice", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Date ended = dateFromSecondsSince1970(1'750'000'000.0);
+        const AutoCleanOutcome outcome{
+            .date = ended, .itemCount = 44, .bytesFreed = 80'000'000, .noticePosted = c.noticePosted};
+        class Reporting : public AutoCleanRunning {
+        public:
+            explicit Reporting(AutoCleanOutcome outcome) : outcome_(outcome) {}
+            bool isRunning() const override { return false; }
+            std::optional<AutoCleanOutcome> run(std::stop_token) override { return outcome_; }
+
+        private:
+            AutoCleanOutcome outcome_;
+        };
+        MemoryPreferenceStore defaults;
+        defaults.set(CleanSchedule::kFrequencyKey, std::string(rawValue(CleanFrequency::daily)));
+        defaults.set(CleanSchedule::kLastRunKey, secondsSince1970(std::chrono::system_clock::now() - 48h));
+        CleanScheduler scheduler(defaults, std::make_shared<Reporting>(outcome), nullptr);
+        DashboardViewModel dashboard{DashboardSources{}};
+        MemoryPreferenceStore group;
+        RecordingWidgetReloader reloader;
+        WidgetSnapshotStore widgets(group, reloader);
+
+        connectAutomaticCleanup(scheduler, dashboard, widgets);
+        EXPECT_TRUE(dashboard.automaticCleanupOn());
+
+        scheduler.runIfDue(std::chrono::system_clock::now());
+        ASSERT_TRUE(test::processEventsUntil([&] { return widgets.facts().lastCleanup.has_value(); }));
+        EXPECT_EQ(widgets.facts().lastCleanup->freedBytes, 80'000'000);
+        EXPECT_EQ(widgets.facts().lastCleanup->date, ended);
+        const std::optional<AutomaticRunReport> expected =
+            c.noticePosted
+                ? std::nullopt
+                : std::optional(AutomaticRunReport{.date = ended, .itemCount = 44, .bytesFreed = 80'000'000});
+        EXPECT_EQ(dashboard.unseenAutomaticRun(), expected);
+
+        scheduler.setFrequency(CleanFrequency::off, std::chrono::system_clock::now());
+        EXPECT_FALSE(dashboard.automaticCleanupOn());
+    }
+}
+
 }  // namespace
 }  // namespace novra

@@ -16,7 +16,12 @@ SettingSwitch storedSwitch(PreferenceStore& defaults, const char* key) {
 AutomaticCleanupControls automaticCleanupOf(AppContext& context) {
     CleanScheduler& scheduler = context.scheduler;
     return {
-        .frequency = [&scheduler] { return scheduler.schedule().frequency; },
+        // What is stored, whenever the tab reads it: the preferences are the schedule's truth.
+        .frequency =
+            [&scheduler] {
+                scheduler.followStoredSchedule();
+                return scheduler.schedule().frequency;
+            },
         .setFrequency = [&scheduler](CleanFrequency frequency,
                                      Date now) { scheduler.setFrequency(frequency, now); },
         .nextRunDate = [&scheduler](Date now) { return scheduler.nextRunDate(now); },

@@ -195,6 +195,12 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) handleActivation();
     });
+    // The history, asked for from the Clean landing's notice of an automatic run.
+    connect(&context_.dashboard, &DashboardViewModel::activityRequested, this, [this] {
+        openSettings();
+        if (auto* root = settingsWindow_->findChild<SettingsRootView*>())
+            root->tabs()->setCurrentIndex(SettingsRootView::activity);
+    });
 }
 
 NovraApp::~NovraApp() {

@@ -373,5 +373,21 @@ TEST_F(SettingsWindowTest, TheGeneralTabWorksOnTheApplicationsOwnSettings) {
     EXPECT_EQ(frequency->currentIndex(), 2);
 }
 
+// The tab shows the stored frequency whenever it shows, also one the scheduler had not taken yet, and the
+// scheduler takes it too.
+TEST_F(SettingsWindowTest, TheGeneralTabShowsTheStoredFrequency) {
+    GeneralPreferencesView view(appSettingsContext(*context));
+    auto* frequency = view.findChild<QComboBox*>(GeneralPreferencesView::kFrequencyName);
+    ASSERT_NE(frequency, nullptr);
+    ASSERT_EQ(frequency->currentIndex(), 0);
+    defaults.set(CleanSchedule::kFrequencyKey, std::string(rawValue(CleanFrequency::daily)));
+    defaults.set(CleanSchedule::kLastRunKey, secondsSince1970(std::chrono::system_clock::now()));
+
+    view.show();
+    EXPECT_EQ(frequency->currentIndex(), 1);
+    EXPECT_EQ(context->scheduler.schedule().frequency, CleanFrequency::daily);
+    EXPECT_TRUE(context->scheduler.isTimerArmed());
+}
+
 }  // namespace
 }  // namespace novra

@@ -172,6 +172,24 @@ void DashboardViewModel::removalRunEnded() {
     emit removalRunFinished();
 }
 
+void DashboardViewModel::setAutomaticCleanupOn(bool on) {
+    if (automaticCleanupOn_ == on) return;
+    automaticCleanupOn_ = on;
+    emit automaticCleanupOnChanged();
+}
+
+void DashboardViewModel::automaticRunMovedItems(const AutomaticRunReport& run, bool noticePosted) {
+    if (noticePosted || run.itemCount <= 0) return;
+    setUnseenAutomaticRun(run);
+}
+
+void DashboardViewModel::dismissAutomaticRun() { setUnseenAutomaticRun(std::nullopt); }
+
+void DashboardViewModel::showAutomaticRunInActivity() {
+    setUnseenAutomaticRun(std::nullopt);
+    emit activityRequested();
+}
+
 void DashboardViewModel::stopEstimateTask() {
     if (!runningEstimate_) return;
     estimateStop_.request_stop();
@@ -223,6 +241,12 @@ void DashboardViewModel::setErrorMessage(std::optional<std::string> value) {
     if (errorMessage_ == value) return;
     errorMessage_ = std::move(value);
     emit errorMessageChanged();
+}
+
+void DashboardViewModel::setUnseenAutomaticRun(std::optional<AutomaticRunReport> value) {
+    if (unseenAutomaticRun_ == value) return;
+    unseenAutomaticRun_ = value;
+    emit unseenAutomaticRunChanged();
 }
 
 }  // namespace novra

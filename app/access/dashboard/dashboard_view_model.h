@@ -6,7 +6,9 @@
 // and `cancelEstimate` each time it is hidden; the application calls `removalRunEnded` when any removal
 // run is over (RemovalRunRegistry tells it, see AppContext), so the landing never shows figures from before a
 // cleanup, and whatever else shows what a run
-// changes (the Trash card) hears of it through `removalRunFinished`. Main thread only.
+// changes (the Trash card) hears of it through `removalRunFinished`. It also holds what the landing says
+// of the automatic cleanup: whether a schedule is on, and a run the desktop's notice did not tell of.
+// Main thread only.
 
 #include <QObject>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "app/engines/clean/clean_scanner.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/async/channel.h"
+#include "platform/time/date.h"
 
 namespace novra {
 
@@ -56,6 +59,15 @@ struct DashboardSources {
     static DashboardSources live(DiskMetricsService metrics);
 };
 
+// What an automatic cleanup moved to the Trash, and when.
+struct AutomaticRunReport {
+    Date date{};
+    std::int64_t itemCount = 0;
+    std::int64_t bytesFreed = 0;
+
+    friend bool operator==(const AutomaticRunReport&, const AutomaticRunReport&) = default;
+};
+
 class DashboardViewModel : public QObject {
     Q_OBJECT
 
@@ -84,6 +96,11 @@ public:
     std::int64_t recoverableBytes() const { return recoverableBytes_; }
     // The reason of the last failed estimate, in the interface language; absent otherwise.
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    // The last automatic run that moved items without the desktop showing its notice, until the user has
+    // seen it on the landing; absent otherwise.
+    const std::optional<AutomaticRunReport>& unseenAutomaticRun() const { return unseenAutomaticRun_; }
+    // The automatic cleanup is scheduled (daily or weekly), so some items leave without a review.
+    bool automaticCleanupOn() const { return automaticCleanupOn_; }
 
     // For the landing, each time it is shown: reads the volume again (unless a reading is under way; the
     // last reading stays until the new one arrives) and starts an estimate when there is none, when the
@@ -108,6 +125,16 @@ public:
     // read and the estimate made again at once.
     void removalRunEnded();
 
+    void setAutomaticCleanupOn(bool on);
+    // An automatic run moved items. When the desktop did not show its notice (`noticePosted` false: no
+    // notification server, no permission, or notices switched off), the run becomes the unseen one;
+    // otherwise nothing changes here.
+    void automaticRunMovedItems(const AutomaticRunReport& run, bool noticePosted);
+    // The user closed the landing's notice of the unseen run.
+    void dismissAutomaticRun();
+    // The user asked to see the unseen run in the history: it is seen, and `activityRequested` follows.
+    void showAutomaticRunInActivity();
+
 signals:
     void snapshotChanged();
     void isLoadingSnapshotChanged();
@@ -117,6 +144,10 @@ signals:
     // A removal run ended (once per `removalRunEnded`, whatever changed here): what it moved or deleted
     // is to be read again.
     void removalRunFinished();
+    void unseenAutomaticRunChanged();
+    void automaticCleanupOnChanged();
+    // The history (Settings, Activity) is to be shown.
+    void activityRequested();
 
 private:
     void setSnapshot(std::optional<DiskSnapshot> value);
@@ -124,6 +155,7 @@ private:
     void setEstimateState(EstimateState value);
     void setRecoverableBytes(std::int64_t value);
     void setErrorMessage(std::optional<std::string> value);
+    void setUnseenAutomaticRun(std::optional<AutomaticRunReport> value);
 
     void stopEstimateTask();
     bool isEstimateStale() const;
@@ -140,6 +172,8 @@ private:
     EstimateState estimateState_ = EstimateState::idle;
     std::int64_t recoverableBytes_ = 0;
     std::optional<std::string> errorMessage_;
+    std::optional<AutomaticRunReport> unseenAutomaticRun_;
+    bool automaticCleanupOn_ = false;
 
     // The running estimate's identity and its stop source; none when no scan runs.
     std::uint64_t nextEstimate_ = 1;

@@ -415,6 +415,41 @@ TEST_F(DashboardViewModelTest, ARunEndingWhileTheLandingShowsEstimatesAgain) {
     EXPECT_EQ(fake_->scanCount(), 2u);
 }
 
+// An automatic run that the desktop did not announce stays for the landing until the user has seen it
+// there; one the desktop announced adds nothing. Each field signals only real changes.
+TEST_F(DashboardViewModelTest, AnAutomaticRunNoNoticeToldOfWaitsUntilSeen) {
+    DashboardViewModel model(FakeSources::of(fake_));
+    int unseenChanges = 0, scheduleChanges = 0, activity = 0;
+    QObject::connect(&model, &DashboardViewModel::unseenAutomaticRunChanged, [&] { ++unseenChanges; });
+    QObject::connect(&model, &DashboardViewModel::automaticCleanupOnChanged, [&] { ++scheduleChanges; });
+    QObject::connect(&model, &DashboardViewModel::activityRequested, [&] { ++activity; });
+    const AutomaticRunReport run{
+        .date = dateFromSecondsSince1970(1'750'000'000.0), .itemCount = 44, .bytesFreed = 80'000'000};
+
+    model.automaticRunMovedItems(run, /*noticePosted=*/true);
+    EXPECT_EQ(model.unseenAutomaticRun(), std::nullopt);
+    model.automaticRunMovedItems(run, /*noticePosted=*/false);
+    EXPECT_EQ(model.unseenAutomaticRun(), run);
+    model.automaticRunMovedItems(run, /*noticePosted=*/false);
+    EXPECT_EQ(unseenChanges, 1);
+
+    model.dismissAutomaticRun();
+    EXPECT_EQ(model.unseenAutomaticRun(), std::nullopt);
+    EXPECT_EQ(activity, 0);
+
+    model.automaticRunMovedItems(run, /*noticePosted=*/false);
+    model.showAutomaticRunInActivity();
+    EXPECT_EQ(model.unseenAutomaticRun(), std::nullopt);
+    EXPECT_EQ(activity, 1);
+    EXPECT_EQ(unseenChanges, 4);
+
+    EXPECT_FALSE(model.automaticCleanupOn());
+    model.setAutomaticCleanupOn(true);
+    model.setAutomaticCleanupOn(true);
+    EXPECT_TRUE(model.automaticCleanupOn());
+    EXPECT_EQ(scheduleChanges, 1);
+}
+
 TEST_F(DashboardViewModelTest, ReadsTheVolumeOfItsDiskService) {
     test::TempDir folder;
     DashboardViewModel model(DiskMetricsService{folder.path()});

@@ -5,7 +5,9 @@
 //
 // Each time it comes on screen it asks the dashboard model to refresh; each time it leaves the screen
 // it stops the model's estimate. It removes nothing and starts nothing but the scan, through
-// `scanRequested`.
+// `scanRequested`. An automatic cleanup the desktop's notice did not announce is told above the
+// landscape, with a way to the history, until the user has seen it; while a schedule is on, the line of
+// reassurance says what goes without a review.
 
 #include <QString>
 #include <QWidget>
@@ -15,7 +17,9 @@ class QLabel;
 namespace novra {
 
 class DashboardViewModel;
+class InlineNotice;
 class StorageLandscape;
+struct AutomaticRunReport;
 
 class CleanLandingView : public QWidget {
     Q_OBJECT
@@ -33,6 +37,12 @@ public:
     // The landscape's two figures for the model's state: "…" while loading, "—" when nothing is known.
     static QString freeSpaceText(const DashboardViewModel& disk);
     static QString recoverableSpaceText(const DashboardViewModel& disk);
+    // What the notice of an unannounced automatic run says: what it freed and moved, and when.
+    static QString automaticRunText(const AutomaticRunReport& run);
+    // The line under the landscape: nothing goes without a review, unless a schedule is on.
+    static QString reassuranceText(const DashboardViewModel& disk);
+
+    InlineNotice* automaticRunNotice() const { return automaticRunNotice_; }
 
 signals:
     void scanRequested();
@@ -46,10 +56,12 @@ protected:
 
 private:
     void updateFigures();
+    void updateAutomaticRun();
     void updateReassuranceColours();
     void placeTaskCards();
 
     DashboardViewModel& disk_;
+    InlineNotice* automaticRunNotice_;
     StorageLandscape* landscape_;
     QLabel* reassuranceIcon_;
     QLabel* reassuranceText_;

@@ -14,11 +14,13 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/design/motion_effect.h"
+#include "app/ui/design/notice.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/qt_wait.h"
@@ -275,6 +277,82 @@ TEST_F(CleanLandingTest, TheLandscapeScalesItsContentAndMovesWithThePointer) {
     QApplication::sendEvent(landscape, &leave);
     EXPECT_FALSE(landscape->isHovering());
     EXPECT_FALSE(landscape->pointer().has_value());
+}
+
+// An automatic run the desktop did not announce is told above the landscape until the user opens the
+// history from it or closes it; while a schedule is on, the reassurance says what goes without a review.
+TEST_F(CleanLandingTest, AnUnannouncedAutomaticRunIsToldUntilSeen) {
+    DashboardViewModel disk(fake.sources());
+    auto* landing = new CleanLandingView(disk);
+    test::Stage stage(landing, QSize(1000, 700));
+    QSignalSpy activity(&disk, &DashboardViewModel::activityRequested);
+    auto* reassurance = landing->findChild<QLabel*>("clean.landing.reassuranceText");
+    ASSERT_NE(reassurance, nullptr);
+    InlineNotice* notice = landing->automaticRunNotice();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(reassurance->text(), "Nothing is removed before you review it.");
+
+    disk.setAutomaticCleanupOn(true);
+    EXPECT_EQ(
+        reassurance->text(),
+        "Automatic cleanup moves only low-risk items to the Trash; everything else waits for your review.");
+
+    const AutomaticRunReport run{
+        .date = dateFromSecondsSince1970(1'750'000'000.0), .itemCount = 44, .bytesFreed = 80'000'000};
+    struct Way {
+        const char* button;
+        int activityRequests;
+    };
+    for (const Way& way :
+         {Way{"clean.landing.automaticRun.dismiss", 0}, Way{"clean.landing.automaticRun.activity", 1}}) {
+        SCOPED_TRACE(way.button);
+        activity.clear();
+        disk.automaticRunMovedItems(run, /*noticePosted=*/false);
+        ASSERT_TRUE(notice->isVisible());
+        const std::string text = withoutIsolationMarks(notice->text().toStdString());
+        EXPECT_NE(text.find(withoutIsolationMarks(byteCountInSentence(80'000'000)) +
+                            " freed · 44 items moved to the Trash on "),
+                  std::string::npos)
+            << text;
+        auto* button = notice->findChild<QPushButton*>(way.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_EQ(disk.unseenAutomaticRun(), std::nullopt);
+        EXPECT_EQ(activity.count(), way.activityRequests);
+    }
+
+    disk.setAutomaticCleanupOn(false);
+    EXPECT_EQ(reassurance->text(), "Nothing is removed before you review it.");
+}
+
+TEST_F(CleanLandingTest, PicturesOfTheAutomaticRunNotice) {
+    struct Shot {
+        const char* name;
+        AppLanguage language;
+        Qt::LayoutDirection direction;
+    };
+    const Shot shots[] = {
+        {"clean-landing-automatic-run-en-dark", AppLanguage::en, Qt::LeftToRight},
+        {"clean-landing-automatic-run-de-dark", AppLanguage::de, Qt::LeftToRight},
+        {"clean-landing-automatic-run-ar-dark", AppLanguage::ar, Qt::RightToLeft},
+    };
+    std::size_t scans = 0;
+    for (const Shot& shot : shots) {
+        applyLanguageBundle(shot.language);
+        DashboardViewModel disk(fake.sources());
+        disk.setAutomaticCleanupOn(true);
+        disk.automaticRunMovedItems({.date = std::chrono::system_clock::now() - std::chrono::minutes(20),
+                                     .itemCount = 44,
+                                     .bytesFreed = 80'000'000},
+                                    /*noticePosted=*/false);
+        auto* landing = new CleanLandingView(disk);
+        test::Stage stage(landing, QSize(900, 600), Appearance::dark, shot.direction, 0);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !disk.isLoadingSnapshot(); }));
+        fake.scan(scans++).send(found(4'870'000'000));
+        ASSERT_TRUE(test::processEventsUntil([&] { return disk.recoverableBytes() > 0; }));
+        stage.save(shot.name);
+    }
 }
 
 TEST_F(CleanLandingTest, PicturesOfTheLanding) {

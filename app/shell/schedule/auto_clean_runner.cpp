@@ -147,11 +147,11 @@ std::optional<AutoCleanRunner::Outcome> AutoCleanRunner::runPrepared(const RunIn
         outcome.hadProblems = true;
     }
     outcome.date = services_.now();
+    outcome.noticePosted = postCompletionNotice(outcome);
     {
         std::lock_guard lock(mutex_);
         lastOutcome_ = outcome;
     }
-    postCompletionNotice(outcome);
     return outcome;
 }
 
@@ -183,15 +183,15 @@ AppLanguage AutoCleanRunner::interfaceLanguage() {
     return systemLanguage();
 }
 
-void AutoCleanRunner::postCompletionNotice(const Outcome& outcome) {
+bool AutoCleanRunner::postCompletionNotice(const Outcome& outcome) {
     std::optional<UserNotification> notice = completionNotice(outcome, interfaceLanguage());
-    if (!notice || notificationsSwitchedOff(*services_.defaults)) return;
+    if (!notice || notificationsSwitchedOff(*services_.defaults)) return false;
     const NotificationAuthorizationStatus status = services_.authorization->status();
     if (status != NotificationAuthorizationStatus::authorized &&
         status != NotificationAuthorizationStatus::provisional)
-        return;
-    // A notice the desktop does not take is not reported anywhere; the run's outcome stands.
-    services_.poster->post(*notice);
+        return false;
+    // A notice the desktop does not take is only reported in the outcome; the run itself stands.
+    return services_.poster->post(*notice);
 }
 
 }  // namespace novra

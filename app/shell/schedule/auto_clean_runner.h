@@ -28,6 +28,8 @@ struct AutoCleanOutcome {
     bool hadProblems = false;
     // A history record could not be written, so the run stopped before its next item.
     bool historyFailed = false;
+    // The completion notice reached the desktop; when it did not, the window has to tell of the run.
+    bool noticePosted = false;
 
     friend bool operator==(const AutoCleanOutcome&, const AutoCleanOutcome&) = default;
 };
@@ -74,8 +76,9 @@ public:
     // stored home grant. Otherwise: loads the catalog (a failure ends the run with none), scans, keeps
     // the low-risk, Trash-mode, unprotected candidates in order, and with none left answers an empty
     // outcome without touching `lastOutcome`. Else moves them one by one, one history record each under
-    // one new session; a record that cannot be written stops the run before the next item. The outcome
-    // becomes `lastOutcome` and the completion notice is posted. Plays no sound and writes no widget data.
+    // one new session; a record that cannot be written stops the run before the next item. The completion
+    // notice is posted (`noticePosted` tells whether the desktop took it) and the outcome becomes
+    // `lastOutcome`. Plays no sound and writes no widget data.
     std::optional<Outcome> run(std::stop_token stop = {}) override;
 
     // The notice of `outcome` with the items noun in `nounLanguage`; none when it has nothing to tell
@@ -89,7 +92,8 @@ public:
 private:
     struct RunInput;
     std::optional<Outcome> runPrepared(const RunInput& input, std::stop_token stop);
-    void postCompletionNotice(const Outcome& outcome);
+    // True when the desktop took the notice.
+    bool postCompletionNotice(const Outcome& outcome);
     void finish();
 
     Services services_;

@@ -307,29 +307,50 @@ TEST_F(AutoCleanRunnerTest, WithNothingToCleanTheOutcomeIsEmptyAndNothingIsKeptO
     EXPECT_TRUE(poster->posted().empty());
 }
 
+// A desktop without a notification server: the notice is handed over and not taken.
+class RefusingPoster : public RecordingNotificationPoster {
+public:
+    bool post(const UserNotification& notification) override {
+        RecordingNotificationPoster::post(notification);
+        return accepts;
+    }
+    bool accepts = true;
+};
+
+// The outcome tells whether the notice reached the desktop, so the window can tell of the run instead.
 TEST_F(AutoCleanRunnerTest, TheNoticeFollowsTheSwitchAndTheDesktopsPermission) {
     struct Case {
         const char* name;
         std::optional<PreferenceValue> notify;
         Status status;
+        bool desktopTakesIt;
         bool shown;
     };
     const Case cases[] = {
-        {"stored true", true, Status::authorized, true},
-        {"stored as the number 0", 0, Status::authorized, false},
-        {"stored as a text", "false", Status::authorized, true},
-        {"provisional permission", std::nullopt, Status::provisional, true},
-        {"permission denied", std::nullopt, Status::denied, false},
-        {"permission not determined", std::nullopt, Status::notDetermined, false},
+        {"stored true", true, Status::authorized, true, true},
+        {"stored as the number 0", 0, Status::authorized, true, false},
+        {"stored as a text", "false", Status::authorized, true, true},
+        {"provisional permission", std::nullopt, Status::provisional, true, true},
+        {"permission denied", std::nullopt, Status::denied, true, false},
+        {"permission not determined", std::nullopt, Status::notDetermined, true, false},
+        {"no notification server", std::nullopt, Status::authorized, false, false},
     };
+    auto refusing = std::make_shared<RefusingPoster>();
+    poster = refusing;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         oldFile(".local/state/log/old.log");
         defaults.remove(AutoCleanRunner::kNotifyKey);
         if (c.notify) defaults.set(AutoCleanRunner::kNotifyKey, *c.notify);
+        refusing->accepts = c.desktopTakesIt;
         const std::size_t before = poster->posted().size();
-        ASSERT_EQ(makeRunner(c.status)->run()->itemCount, 1);
-        EXPECT_EQ(poster->posted().size(), before + (c.shown ? 1 : 0));
+        const std::shared_ptr<AutoCleanRunner> runner = makeRunner(c.status);
+        const std::optional<AutoCleanOutcome> outcome = runner->run();
+        ASSERT_EQ(outcome->itemCount, 1);
+        EXPECT_EQ(outcome->noticePosted, c.shown);
+        EXPECT_EQ(runner->lastOutcome(), outcome);
+        const bool handedOver = c.shown || !c.desktopTakesIt;
+        EXPECT_EQ(poster->posted().size(), before + (handedOver ? 1 : 0));
     }
 }
 

@@ -46,8 +46,7 @@ void CleanScheduler::setFrequency(CleanFrequency frequency, Date now) {
     } else if (!next.lastRun) {
         next.lastRun = now;
     }
-    setSchedule(next);
-    schedule_.save(defaults_);
+    storeSchedule(next);
     rearmTimer();
 }
 
@@ -70,11 +69,25 @@ void CleanScheduler::runIfDue(Date now) {
     // Another removal under way (or a quit waiting for one) would refuse the run: it comes at a later check.
     if (check.runNow && (runnerBusy() || !removalRuns().mayBegin())) return;
     if (check.updated) {
-        setSchedule(*check.updated);
-        schedule_.save(defaults_);
+        storeSchedule(*check.updated);
     }
     // A run that the runner skips or that fails still counts as the last run.
     if (check.runNow) launchRun();
+}
+
+void CleanScheduler::followStoredSchedule() {
+    const CleanSchedule stored = CleanSchedule::load(defaults_);
+    // Only another frequency counts: a last run read back from its stored seconds may differ from the one
+    // in memory by a fraction of a microsecond.
+    if (stored.frequency == schedule_.frequency) return;
+    setSchedule(stored);
+    rearmTimer();
+}
+
+void CleanScheduler::storeSchedule(const CleanSchedule& schedule) {
+    // Stored before anyone hears of the change, so whoever reads the preferences then reads the new one.
+    schedule.save(defaults_);
+    setSchedule(schedule);
 }
 
 void CleanScheduler::setSchedule(const CleanSchedule& schedule) {
@@ -95,18 +108,15 @@ bool CleanScheduler::runnerBusy() const {
 
 void CleanScheduler::launchRun() {
     runStop_ = std::stop_source();
-    runThreadEnded_ = startRemovalThread<bool>(
+    runThreadEnded_ = startRemovalThread<std::optional<AutoCleanOutcome>>(
         removalRuns(), *runStop_, this,
-        [runner = runner_](std::stop_token token) {
-            const std::optional<AutoCleanOutcome> outcome = runner->run(token);
-            return outcome && outcome->itemCount > 0;
-        },
-        [this](bool movedItems) { runEnded(movedItems); });
+        [runner = runner_](std::stop_token token) { return runner->run(token); },
+        [this](std::optional<AutoCleanOutcome> outcome) { runEnded(outcome); });
 }
 
-void CleanScheduler::runEnded(bool movedItems) {
+void CleanScheduler::runEnded(const std::optional<AutoCleanOutcome>& outcome) {
     runStop_.reset();
-    if (movedItems) emit runMovedItems();
+    if (outcome && outcome->itemCount > 0) emit runMovedItems(*outcome);
 }
 
 }  // namespace novra

@@ -58,6 +58,10 @@ public:
 
     std::optional<Date> nextRunDate(Date now) const { return schedule_.nextRunDate(now); }
 
+    // Takes the schedule as the preferences hold it when its frequency differs from the one in memory, and
+    // re-arms the check, so what the settings show is what is stored.
+    void followStoredSchedule();
+
     // One due check at `now` (see `CleanSchedule::checkDue`); a due run is skipped, the schedule left as
     // it is, while the runner is busy or another removal runs (or a quit is under way). The scheduler calls
     // it on its timer, on wakes and at start.
@@ -69,15 +73,17 @@ public:
 signals:
     // The schedule changed (frequency or last run).
     void scheduleChanged();
-    // A run moved items to the Trash, so estimates of recoverable space are out of date.
-    void runMovedItems();
+    // A run moved items to the Trash, so estimates of recoverable space are out of date; `outcome` tells
+    // what it moved and whether the desktop showed its notice.
+    void runMovedItems(const novra::AutoCleanOutcome& outcome);
 
 private:
     void setSchedule(const CleanSchedule& schedule);
+    void storeSchedule(const CleanSchedule& schedule);
     void rearmTimer();
     bool runnerBusy() const;
     void launchRun();
-    void runEnded(bool movedItems);
+    void runEnded(const std::optional<AutoCleanOutcome>& outcome);
     RemovalRunRegistry& removalRuns() { return removalRuns_ ? *removalRuns_ : ownRuns_; }
 
     PreferenceStore& defaults_;

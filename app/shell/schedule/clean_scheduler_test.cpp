@@ -22,9 +22,11 @@ const Date kNow = dateFromSecondsSince1970(1'750'000'000.0);
 class FakeRunner : public AutoCleanRunning {
 public:
     bool isRunning() const override { return busy; }
+    inline static const AutoCleanOutcome kOutcome{.date = kNow, .itemCount = 1, .bytesFreed = 4096};
+
     std::optional<AutoCleanOutcome> run(std::stop_token) override {
         ++runs;
-        return AutoCleanOutcome{.date = kNow, .itemCount = 1};
+        return kOutcome;
     }
     std::atomic<bool> busy{false};
     std::atomic<int> runs{0};
@@ -150,6 +152,43 @@ TEST(CleanSchedulerTest, SettingTheFrequencyStoresItAndArmsTheHalfHourlyCheck) {
     EXPECT_EQ(defaults.value(CleanSchedule::kLastRunKey), std::nullopt);
     EXPECT_FALSE(scheduler.isTimerArmed());
     EXPECT_EQ(scheduler.nextRunDate(kNow), std::nullopt);
+}
+
+// The stored schedule is the truth: one changed behind the scheduler's back is taken (and armed or
+// disarmed) when it is read again; an equal one changes nothing.
+TEST(CleanSchedulerTest, FollowingTheStoredScheduleTakesItAndArmsTheCheck) {
+    MemoryPreferenceStore defaults;
+    CleanScheduler scheduler(defaults, std::make_shared<FakeRunner>(), nullptr);
+    Emissions changed(&scheduler, &CleanScheduler::scheduleChanged);
+    scheduler.start();
+
+    store(defaults, CleanFrequency::daily, secondsSince1970(kNow));
+    scheduler.followStoredSchedule();
+    EXPECT_EQ(scheduler.schedule(), (CleanSchedule{CleanFrequency::daily, kNow}));
+    EXPECT_TRUE(scheduler.isTimerArmed());
+    scheduler.followStoredSchedule();
+    EXPECT_EQ(changed.count(), 1);
+
+    store(defaults, CleanFrequency::off, std::nullopt);
+    defaults.remove(CleanSchedule::kLastRunKey);
+    scheduler.followStoredSchedule();
+    EXPECT_EQ(scheduler.schedule().frequency, CleanFrequency::off);
+    EXPECT_FALSE(scheduler.isTimerArmed());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+// What a run moved, and whether the desktop showed its notice, goes on with the run's end.
+TEST(CleanSchedulerTest, ARunsEndCarriesItsOutcome) {
+    MemoryPreferenceStore defaults;
+    store(defaults, CleanFrequency::daily, secondsSince1970(kNow) - 172'800);
+    CleanScheduler scheduler(defaults, std::make_shared<FakeRunner>(), nullptr);
+    std::vector<AutoCleanOutcome> ends;
+    QObject::connect(&scheduler, &CleanScheduler::runMovedItems,
+                     [&](const AutoCleanOutcome& outcome) { ends.push_back(outcome); });
+
+    scheduler.runIfDue(kNow);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !ends.empty(); }));
+    EXPECT_EQ(ends, (std::vector<AutoCleanOutcome>{FakeRunner::kOutcome}));
 }
 
 TEST(CleanSchedulerTest, ChecksAtStartOnTheTimerAndOnWakeUntilStopped) {

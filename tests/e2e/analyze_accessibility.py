@@ -17,9 +17,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, expect_focus, fail,
-    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem, unnamed_controls,
-    wait_for_history_records, wait_until, write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    end_problem, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
+    trash_problem, unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+
+
+def expect_confirmation(driver, application, step):
+    """Waits for the move's confirmation to be the active window and the keyboard on a named control of it."""
+    confirm = wait_until(control_in_active_window(driver, application, "analyze.confirmMove"), 30,
+                         what="the move's confirmation")
+    expect_focus(driver, window_of(confirm), step)
 
 MOVED = ("old-backup.tar", "installer.iso")
 KEPT = "notes.txt"
@@ -126,12 +133,15 @@ def main():
             row = wait_until(lambda: driver.showing(frame, row_id), 60, what=f"the row {row_id}")
             wait_until(lambda: driver.showing(frame, "analyze.row." + MOVED[1]), 60, what="every row")
             all_named(driver, frame, "folder list")
+            expect_focus(driver, frame, "opening the home folder", page="page.analyze")
             focus(driver, row, row_id)
             wait_focused(driver, row, row_id)
             keys(session, "Right")
             trash_id = row_id + ".trash"
             wait_focused(driver, wait_until(lambda: driver.showing(row, trash_id), 10, what=trash_id), trash_id)
+            expect_focus(driver, frame, "moving to the row's trash button", page="page.analyze")
             keys(session, "Return")
+            expect_confirmation(driver, application, "asking to move the row")
             press_in_active_window(driver, application, "analyze.confirmMove")
             first_records = wait_for_history_records(session, 1)
             # The keyboard is back in the list, not somewhere else in the window.
@@ -159,6 +169,7 @@ def main():
             check_marked_set(driver, frame, other, below, move_name)
             expect_focus(driver, frame, "marking a row", page="page.analyze", on="analyze.listView")
             driver.press_when_showing(frame, "analyze.moveSelected", 30, enabled=True)
+            expect_confirmation(driver, application, "asking to move the marked row")
             press_in_active_window(driver, application, "analyze.confirmMove")
             records = wait_for_history_records(session, 2)
             all_named(driver, frame, "folder list after the moves")

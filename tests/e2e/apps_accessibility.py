@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
     end_problem, expect_focus, fail, focused, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
-    trash_problem, unnamed_controls, wait_for_history_records, wait_until, write_file, xdotool)
+    trash_problem, unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, xdotool)
 
 APPIMAGE_HEAD = b"\x7fELF\x02\x01\x01\x00AI\x02"
 
@@ -279,6 +279,7 @@ def main():
             expect_named(driver, sheet, f"the preview of {debian_name}")
             keys(session, "Escape")
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, f"closing {debian_name}'s preview", page="page.apps")
 
             # The user Flatpak, found by its name: Flatpak uninstalls it, its data goes to the Trash.
             search_for(driver, session, page, "paint")
@@ -288,6 +289,8 @@ def main():
             expect_named(driver, sheet, "the preview of Paint")
             driver.press(wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"), 30,
                                     what="Paint's enabled move button"), "apps.preview.moveToTrash")
+            expect_focus(driver, window_of(wait_until(control_in_active_window(driver, application, "apps.confirmMove"),
+                                                      30, what="Paint's confirmation")), "asking to move Paint")
             press_in_active_window(driver, application, "apps.confirmMove")
 
             def banner_starting(text):
@@ -302,6 +305,8 @@ def main():
                 return banner
             wait_until(banner_starting("Paint uninstalled; its data moved to the Trash"), 120,
                        what="the banner 'Paint uninstalled; its data moved to the Trash — … freed.'")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "Paint's uninstall", page="page.apps")
             with open(record) as stream:
                 arguments = stream.read().splitlines()
             if arguments != ["uninstall", "--user", "--noninteractive", "--assumeyes", "org.example.Paint"]:

@@ -10,11 +10,13 @@ of a French desktop (~/Téléchargements, as user-dirs.dirs names it), the data 
 folders as old as what they hold; beside them browser and mail profiles, settings files (the crash reporters' own among them), the
 current session's log, a keyring and documents), with
 accessibility actions only (no pointer): checks that every usable control of the landing has a name,
-empties the Trash (one item) from the landing's card, presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
+asks to empty the Trash (one item) from the landing's card and cancels, the keyboard back on "Empty", then
+empties it (the card then says the Trash is empty), presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
 when their risk is low and not when it is moderate, and marks the removed Flatpak's data (offered whole, its
 cache inside it not offered apart); opens the review of every path, unmarks and marks
 again one cache by its row's Toggle action, checks the review's controls are named, presses
-"clean.moveToTrash", confirms with "clean.confirmMove" and checks the result's controls are named; then
+"clean.moveToTrash", confirms with "clean.confirmMove" and checks the result's controls are named and
+that it says how many items moved to the Trash; then
 checks from outside that the low-risk items are in the home's Trash (restorable by trash-list's
 reckoning), that the moderate-risk cache, the protected item and the user's own files stayed, and that
 the history holds one record for each moved item under one session, with the size the item takes on disk. After each step the keyboard focus
@@ -31,9 +33,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    control_showing,
-    end_problem, expect_focus, fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    control_showing, count_phrase,
+    end_problem, expect_focus, expect_text, fail, history_problem, load_pyatspi, preflight, press_in_active_window,
+    trash_problem, unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 
 def toggle(driver, row, identifier):
@@ -187,6 +189,7 @@ def check_categories(driver, pyatspi, frame, junk, mark=()):
     items of `mark` (paths) are then marked by their row's Toggle action."""
     for category in sorted({category for category, _, _ in junk}):
         driver.press_when_showing(frame, "clean.review." + category, 60)
+        expect_focus(driver, frame, f"opening {category}", page="clean.review")
         for _, path, risk in (item for item in junk if item[0] == category):
             identifier = "clean.item." + os.path.basename(path)
             row = wait_until(lambda: driver.showing(frame, identifier), 30,
@@ -198,6 +201,7 @@ def check_categories(driver, pyatspi, frame, junk, mark=()):
                 toggle(driver, row, identifier)
                 wait_until(lambda: driver.has(row, pyatspi.STATE_CHECKED), 20, what=f"{identifier} marked")
         driver.press_when_showing(frame, "clean.backToCategories", 30)
+        expect_focus(driver, frame, f"going back from {category}", page="clean.review")
 
 
 def main():
@@ -239,7 +243,17 @@ def main():
             named_everywhere(driver, frame, "landing")
             expect_focus(driver, frame, "the start", page="page.clean")
 
-            # Emptying the Trash leaves the keyboard on the screen.
+            # The Trash's question, cancelled, gives the keyboard back to "Empty".
+            driver.press_when_showing(frame, "systemTasks.emptyTrash", 60, enabled=True)
+            expect_focus(driver, window_of(wait_until(
+                control_in_active_window(driver, application, "destructiveConfirmation.cancel"), 30,
+                what="the Trash's confirmation")), "asking to empty the Trash")
+            press_in_active_window(driver, application, "destructiveConfirmation.cancel")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "cancelling the Trash's question", page="page.clean",
+                         on="systemTasks.emptyTrash")
+
+            # Emptying the Trash leaves the keyboard on the screen, and its card says it is empty.
             driver.press_when_showing(frame, "systemTasks.emptyTrash", 60, enabled=True)
             expect_focus(driver, window_of(wait_until(
                 control_in_active_window(driver, application, "clean.confirmMove"), 30,
@@ -248,6 +262,7 @@ def main():
             wait_until(lambda: not os.listdir(os.path.join(trash, "files")), 60, what="the Trash emptied")
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "emptying the Trash", page="page.clean")
+            expect_text(driver, frame, "emptying the Trash", "The Trash is empty.")
 
             driver.press_when_showing(frame, "clean.scanButton", 60)
             wait_until(control_showing(driver, frame, "clean.reviewAll", enabled=True), 120, what="the review")
@@ -282,6 +297,7 @@ def main():
             named_everywhere(driver, frame, "result")
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "the move", page="page.clean")
+            expect_text(driver, frame, "the move", count_phrase(len(moved)) + ",", "moved to the Trash.")
             # The emptied Trash's item is recorded apart, removed for good.
             records = [record for record in wait_for_history_records(session, len(moved) + 1, timeout=60)
                        if record[1] != "removedPermanently"]

@@ -4,7 +4,8 @@ keyboard only, as a person with a screen reader does: selects "nav.duplicates", 
 "duplicates.scanButton", puts the keyboard focus on the group list, opens the group's "Keep" choices with
 Return and picks "Shortest path" with Down and Return, reads the group's heading and rows as a screen
 reader does (counts, strategy, the kept copy selected, "Keep this copy" offered), presses
-"duplicates.moveToTrash" and confirms with "duplicates.confirmMove". On each page every usable control
+"duplicates.moveToTrash", confirms with "duplicates.confirmMove" and reads that two items moved to the
+Trash. On each page every usable control
 must have a name. Then checks from outside that the two copies in Documents and Downloads of a file also
 kept in Desktop are in the home's Trash (by trash-list's reckoning), that the Desktop copy and a file of
 other content stayed, and that the history holds one record for each moved copy under one session.
@@ -19,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight,
+    count_phrase, end_problem, expect_all_named, expect_focus, expect_text, fail, history_problem, keys, load_pyatspi, preflight,
     press_in_active_window, trash_problem, wait_for_history_records, wait_until, window_of, write_preferences)
 
 
@@ -131,6 +132,7 @@ def main():
             records = wait_for_history_records(session, 2)
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "the move", page="page.duplicates")
+            expect_text(driver, frame, "the move", count_phrase(2), "moved to the Trash")
 
             # A folder chosen in the panel (Return takes the home it opens on) is scanned; the keyboard
             # stays on the screen, never in the sidebar.

@@ -5,6 +5,7 @@ Everything started here is ended when the session closes, whatever happened."""
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -753,6 +754,51 @@ def expect_all_named(driver, root, page):
     missing = unnamed_controls(driver, root)
     if missing:
         raise SessionError(f"controls without a name on {page}: {missing}")
+
+
+# The marks that keep a figure or a name in its own direction inside a sentence; a reader passes over them.
+ISOLATION_MARKS = dict.fromkeys(map(ord, "\u2066\u2067\u2068\u2069"))
+
+
+def shown_texts(driver, root, limit=3000):
+    """What a screen reader finds to read below `root`: the names of the elements that show, in the
+    tree's order, isolation marks left out. Walks at most `limit` elements; an element that goes
+    away while it is read (a row replaced) is passed over."""
+    texts, stack, walked = [], [root], 0
+    while stack and walked < limit:
+        node = stack.pop()
+        walked += 1
+        if node is None:
+            continue
+        try:
+            if not driver.has(node, driver.pyatspi.STATE_SHOWING):
+                continue
+            if node.name and node.name.strip():
+                texts.append(node.name.translate(ISOLATION_MARKS).strip())
+            stack.extend(reversed([node.getChildAtIndex(index) for index in range(node.childCount)]))
+        except Exception:  # an element gone while walking: skip it
+            continue
+    return texts
+
+
+def expect_text(driver, root, step, *parts, timeout=30):
+    """Waits until one text shown below `root` holds every one of `parts`, each starting a word (a
+    sentence saying what a step did: "2 items" and "moved to the Trash", where "12 items" is not "2
+    items"); raises saying what shows when none does; returns that text."""
+    patterns = [re.compile(r"(?<!\w)" + re.escape(part)) for part in parts]
+
+    def holding():
+        return next((text for text in shown_texts(driver, root)
+                     if all(pattern.search(text) for pattern in patterns)), None)
+    try:
+        return wait_until(holding, timeout, interval=0.3, what=f"the text after {step}")
+    except SessionError:
+        raise SessionError(f"after {step} no text shown says {list(parts)}; it reads {shown_texts(driver, root)}")
+
+
+def count_phrase(count, noun="item"):
+    """"1 item", "3 items": how the interface counts in English."""
+    return f"{count} {noun}" if count == 1 else f"{count} {noun}s"
 
 
 def window_of(control):

@@ -33,6 +33,7 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "tests/support/accessibility_reader.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/run_tool.h"
@@ -553,6 +554,44 @@ TEST_F(CleanViewTest, ConfirmationsFollowTheModelAndCloseWhenTheScreenGoes) {
     // Hidden, the screen leaves the question to whoever asked it (the tray panel).
     prepareEmptyTrash();
     EXPECT_EQ(clean.trashConfirmation(), nullptr);
+}
+
+// From the keyboard: the Trash card's "Empty" opens its question; Escape (or Cancel) puts the keyboard back
+// on "Empty", where it came from, though the button hid behind a spinner while the Trash was read.
+TEST_F(CleanViewTest, CancellingTheEmptyTrashQuestionGivesTheKeyboardBackToEmpty) {
+    trashItem("old.txt", 4000);
+    CleanView& clean = show(history);
+    keepFocusWithin(&clean);
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto* button = control<QAbstractButton>("systemTasks.emptyTrash");
+        return button && button->isEnabled() && !model->isPreparingTrash();
+    }));
+    auto* empty = control<QAbstractButton>("systemTasks.emptyTrash");
+
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        empty->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), empty);
+        QTest::keyClick(empty, Qt::Key_Space);
+        ASSERT_TRUE(processEventsUntil([&] { return clean.trashConfirmation() != nullptr; }));
+        DestructiveConfirmationSheet* sheet = clean.trashConfirmation();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        if (escape) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(sheet->cancelButton(), Qt::Key_Space);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return clean.trashConfirmation() == nullptr; }));
+        // The main window's focus, which it gives back when it is active again.
+        const auto focus = [&] { return stage->root().focusWidget(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focus() == empty; }, 1000))
+            << "focus is on " << (focus() ? focus()->objectName().toStdString() : "nothing");
+    }
+    EXPECT_EQ(trashNames(), std::vector<std::string>{"old.txt"});
 }
 
 TEST_F(CleanViewTest, OnlyACleanupThatFreedSpaceCountsForTheReviewPrompt) {

@@ -23,6 +23,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_label.h"
@@ -297,6 +298,10 @@ QWidget* SystemTasksSection::makeActionControl(const MaintenanceTask& task, Card
     spinnerRow->addWidget(card.spinner);
     for (QWidget* page : {spinnerBox, static_cast<QWidget*>(card.empty), static_cast<QWidget*>(card.proceed)})
         card.action->addWidget(page);
+    // "Empty" gives way to the spinner while the Trash is read, and the keyboard waits on the spinner; once
+    // the button is back (the question it asked closes), the keyboard returns to it, not to the screen's
+    // main control.
+    setMainControl(card.action, card.empty);
     card.action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     card.action->setFixedWidth(std::max(card.empty->minimumWidth(), card.proceed->minimumWidth()));
     return card.action;

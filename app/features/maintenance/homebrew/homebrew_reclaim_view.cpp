@@ -120,6 +120,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
 
     // Review and executing.
     addReviewPage(20);
+    selectAllButton()->setTitles("Select All", "Deselect All");
     connect(selectAllButton(), &QAbstractButton::clicked, model_, &HomebrewViewModel::toggleSelectAll);
     listModel()->setSelection([this](const Uuid& id) { return model_->selection().contains(id); });
     connect(listModel(), &CandidateListModel::itemToggled, model_, &HomebrewViewModel::setSelected);

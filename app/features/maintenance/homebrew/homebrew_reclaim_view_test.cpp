@@ -99,9 +99,9 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     EXPECT_EQ(view->selectedLabel()->text().toStdString(), byteCountInSentence(selected) + " selected");
     EXPECT_EQ(view->moveButton()->text().toStdString(),
               "Move to Trash (2 items, " + byteCountInSentence(selected) + ")");
-    // The review's own button, in its words: some are selected, so a click selects the rest.
+    // The header button reads as the repair sheet's: some are selected, so a click selects the rest.
     EXPECT_EQ(view->selectAllButton()->state(), BulkSelectionState::partial);
-    EXPECT_EQ(view->selectAllButton()->text(), "Select all");
+    EXPECT_EQ(view->selectAllButton()->text(), "Select All");
     EXPECT_TRUE(view->closeButton()->isVisible());
     test::renderScreenshot(*view, "homebrew_reclaim_review_en");
 

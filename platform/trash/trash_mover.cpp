@@ -40,9 +40,11 @@ public:
         next_[std::move(hint)] = attempt + 1;
     }
 
-    // Whether the home Trash's folders were made or found this run: checked once, not before every item.
-    // An item whose Trash folder has vanished since clears it, and the folders are made again.
+    // Whether the home Trash's folders were made or found this run, and the device of its files/ folder:
+    // checked once, not before every item. An item whose Trash folder has vanished since clears it, and the
+    // folders are made again.
     std::atomic<bool> homeTrashReady{false};
+    std::atomic<dev_t> homeTrashDevice{0};
 
 private:
     // Names remembered at most; past that the hints start afresh (they only save tries).
@@ -214,14 +216,6 @@ bool reserveInfoFile(int infoFd, const std::string& infoName, std::string_view t
     throw TrashError(std::error_code(linkError, std::generic_category()), path, "cannot write " + shownPath);
 }
 
-// True when `name` is already used in files/ or has a .trashinfo in info/: a cheap look that spares writing
-// a .trashinfo for a name sure to be refused. A name it lets through is still proven free by the link.
-bool nameIsTaken(int filesFd, int infoFd, const std::string& name, const std::string& infoName) {
-    struct stat st {};
-    return ::fstatat(infoFd, infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
-           ::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const std::string& date,
                      TrashNameHints& hints) {
     UniqueFd filesFd(::open(trash.filesPath().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -236,7 +230,6 @@ std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const s
     for (unsigned tries = 0; tries < kMaxNameAttempts; ++tries, ++attempt) {
         std::string name = trashItemName(item.name, attempt, kMaxTrashNameBytes);
         std::string infoName = name + std::string(kInfoSuffix);
-        if (nameIsTaken(filesFd.get(), infoFd.get(), name, infoName)) continue;
         if (!reserveInfoFile(infoFd.get(), infoName, info, item.path, trash.infoFilePath(name))) continue;
         if (renameNoReplace(item.parentFd.get(), item.name, filesFd.get(), name) == 0) {
             if (pathOfOpenFolder(item.parentFd.get(), item.resolvedParent) == item.resolvedParent) {
@@ -311,13 +304,16 @@ std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
     }
     std::string date = trashInfoDate(deletionDate);
 
-    if (deviceOfNearestExisting(homeTrash_.filesPath()) == item.device) {
-        std::atomic<bool>& ready = nameHints_->homeTrashReady;
+    std::atomic<bool>& ready = nameHints_->homeTrashReady;
+    const std::optional<dev_t> trashDevice = ready ? std::optional<dev_t>(nameHints_->homeTrashDevice.load())
+                                                   : deviceOfNearestExisting(homeTrash_.filesPath());
+    if (trashDevice == item.device) {
         for (bool retried = false;; retried = true) {
             if (!ready) {
                 if (!ensureTrashFolder(homeTrash_))
                     throw TrashError(std::make_error_code(std::errc::not_a_directory), item.path,
                                      "cannot create the Trash folder " + homeTrash_.path);
+                nameHints_->homeTrashDevice = item.device;
                 ready = true;
             }
             try {

@@ -78,20 +78,18 @@ std::string_view placementRefusal(TrashPlacement placement) {
     return kOnlyFromTrash;
 }
 
-// Only "nothing is there" counts as missing: the entry itself is examined, so a link whose target is gone
-// still exists and can be removed. Any other error leaves the decision to the removal, which reports it.
-bool entryIsMissing(const std::string& path) {
-    std::error_code error;
-    if (fs::entryInfo(path, error)) return false;
+// Only "nothing is there" counts as missing (the error of examining the entry itself, so a link whose
+// target is gone still exists and can be removed). Any other error leaves the decision to the removal.
+bool entryIsMissing(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-// Why the entry at `path` is not what the scanner saw, or none: another entry (also one handed the freed
-// inode of the scanned one) or the file rewritten in place. An entry that cannot be examined is left to the
-// removal, which reports why it failed; what the scan did not record is not compared.
-std::optional<std::string_view> changeSinceScan(const std::string& path, const fs::EntryIdentity& scanned) {
-    std::error_code error;
-    const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
+// Why the entry now at the path (`info`, as examined once for this item) is not what the scanner saw, or
+// none: another entry (also one handed the freed inode of the scanned one) or the file rewritten in place. An
+// entry that cannot be examined is left to the removal, which reports why it failed; what the scan did not
+// record is not compared.
+std::optional<std::string_view> changeSinceScan(const std::optional<fs::EntryInfo>& info,
+                                                const fs::EntryIdentity& scanned) {
     if (!info) return std::nullopt;
     switch (fs::identityChange(scanned, info->entryIdentity())) {
         case fs::IdentityChange::replaced:
@@ -168,13 +166,14 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
         return OperationOutcome::refusedProtected(std::move(*reason));
 
     // 6. Existence of the entry itself.
-    if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
+    std::error_code entryError;
+    const std::optional<fs::EntryInfo> entry = fs::entryInfo(candidate.path, entryError);
+    if (!entry && entryIsMissing(entryError)) return OperationOutcome::skippedMissing();
 
     // 7. The entry is still the one that was scanned: a file put in its place since, or the file rewritten
     // in place since, is not what the user chose.
     if (candidate.identity) {
-        if (const std::optional<std::string_view> change =
-                changeSinceScan(candidate.path, *candidate.identity))
+        if (const std::optional<std::string_view> change = changeSinceScan(entry, *candidate.identity))
             return OperationOutcome::refusedProtected(text(*change));
     }
 

@@ -151,8 +151,12 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     if (emptyingTrash && !(placement->placement == TrashPlacement::insideTrash && permanent))
         return OperationOutcome::refusedProtected(text(placementRefusal(placement->placement)));
 
-    // The folder the item is in, its links resolved once for the checks below.
-    const std::string resolvedFolder = fs::resolveSymlinks(fs::deletingLastPathComponent(candidate.path));
+    // The folder the item is in, its links resolved once for the checks below and kept for the next item of
+    // the same folder: these checks come before the move, which opens the folder and runs them again on the
+    // place the kernel names, so a folder swapped for a link meanwhile is still judged where it leads.
+    const std::string folder = fs::deletingLastPathComponent(candidate.path);
+    if (lastFolder_.first != folder) lastFolder_ = {folder, fs::resolveSymlinks(folder)};
+    const std::string& resolvedFolder = lastFolder_.second;
 
     // 2. What is in the Trash, or is the Trash, is never moved into it: only emptying removes it.
     if (!permanent) {

@@ -14,6 +14,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/core/apps/desktop_applications.h"
@@ -162,6 +163,8 @@ private:
     Configuration config_;
     // The home Trash's folder with its links resolved, read once for the run rather than for every item.
     std::string resolvedHomeTrash_;
+    // The folder of the last item as written and with its links resolved (under `mutex_`).
+    std::pair<std::string, std::string> lastFolder_;
     // One call at a time, as the callers' worker threads may share a coordinator.
     std::mutex mutex_;
 };

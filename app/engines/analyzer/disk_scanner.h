@@ -1,7 +1,8 @@
 #pragma once
 // Lists one folder for the disk analyzer: one entry per item directly inside it, each with its size, every
-// subfolder measured completely (or taken from the size cache). Entries arrive as each is sized, so large
-// folders do not hold up small ones. Never removes anything.
+// subfolder measured completely (or taken from the size cache). Entries arrive as they are sized, in
+// batches that never wait for a measurement, so large folders do not hold up small ones. Never removes
+// anything.
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/core/model/uuid.h"
 #include "app/engines/analyzer/directory_size_cache.h"
@@ -59,6 +61,9 @@ public:
         // The next entry, waiting for one. None once the scan is over (also after an error was thrown).
         // Rethrows the folder's listing error as std::system_error.
         std::optional<ScanEntry> next();
+        // As next(), but every entry that arrived together (at least one): the sized entries travel in
+        // batches, so a consumer of many entries takes them without waiting once for each.
+        std::optional<std::vector<ScanEntry>> nextBatch();
 
         // After next() gave none: true when the scan was stopped before every item was sized.
         bool stopped() const { return stopped_ && stopped_->load(std::memory_order_acquire); }
@@ -66,7 +71,9 @@ public:
     private:
         friend class DiskScanner;
         Stream() = default;
-        Channel<ScanEntry>::Receiver receiver_;
+        Channel<std::vector<ScanEntry>>::Receiver receiver_;
+        std::vector<ScanEntry> pending_;  // the batch next() takes from, from `taken_` on
+        std::size_t taken_ = 0;
         std::shared_ptr<std::atomic<bool>> stopped_;
         std::jthread worker_;
     };

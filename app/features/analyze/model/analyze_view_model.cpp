@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <numeric>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 #include "app/ui/text/refusal_reason_text.h"
+#include "platform/async/work_pool.h"
 #include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/trash/mount_table.h"
@@ -129,6 +131,45 @@ private:
     std::string folder_;
     std::optional<std::string> resolvedFolder_;
 };
+
+// Sorts the indices [first, last) stably by the names they point at. A long run is sorted in parts on
+// several threads, each with a comparator of its own (collating names is the slow part), and the parts
+// merged: the same order as one stable sort gives.
+void stableSortByName(std::vector<std::size_t>::iterator first, std::vector<std::size_t>::iterator last,
+                      const std::vector<std::string>& names, const LocalizedComparator& comparator) {
+    const auto byName = [&names](const LocalizedComparator& collation) {
+        return [&names, &collation](std::size_t a, std::size_t b) {
+            return collation.compare(names[a], names[b]) < 0;
+        };
+    };
+    constexpr std::size_t kPartSize = 4096;
+    constexpr std::size_t kMaxParts = 8;
+    const auto count = static_cast<std::size_t>(last - first);
+    const std::size_t parts = std::min(kMaxParts, count / kPartSize);
+    if (parts < 2) {
+        std::stable_sort(first, last, byName(comparator));
+        return;
+    }
+    const auto bound = [&](std::size_t part) {
+        return first + static_cast<std::ptrdiff_t>(count * part / parts);
+    };
+    parallelFor(parts, parts, [&](std::size_t part) {
+        const LocalizedComparator own(LocalizedComparator::Kind::standard);
+        std::stable_sort(bound(part), bound(part + 1), byName(own));
+    });
+    // Neighbouring sorted parts merged pairwise, the left part's names first on a tie, until one is left.
+    for (std::size_t step = 1; step < parts; step *= 2) {
+        const std::size_t merges = (parts + 2 * step - 1) / (2 * step);
+        parallelFor(merges, merges, [&](std::size_t merge) {
+            const std::size_t left = merge * 2 * step;
+            const std::size_t middle = std::min(left + step, parts);
+            const std::size_t right = std::min(left + 2 * step, parts);
+            if (middle >= right) return;
+            const LocalizedComparator own(LocalizedComparator::Kind::standard);
+            std::inplace_merge(bound(left), bound(middle), bound(right), byName(own));
+        });
+    }
+}
 
 void stopTask(std::optional<std::stop_source>& task) {
     if (task) task->request_stop();
@@ -401,6 +442,16 @@ QString AnalyzeViewModel::folderTitle(const std::string& url) const {
 // The folder listing
 // ----------------------------------------------------------------------------------------------
 
+void AnalyzeViewModel::countEntry(const AnalyzeEntry& entry) {
+    if (!entry.protectionReason) ++movableEntries_;
+    if (!entry.allocatedBytes) return;
+    // Two names of one file (hard links side by side) hold its bytes once.
+    if (!entry.isDirectory && entry.identity &&
+        !childFiles_.insert(entry.identity->file.device * 1000003u ^ entry.identity->file.inode).second)
+        return;
+    childrenBytes_ = childrenBytes_.value_or(0) + *entry.allocatedBytes;
+}
+
 void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder) {
     std::int64_t largest = 1;
     for (const AnalyzeEntry& entry : list) {
@@ -408,6 +459,10 @@ void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArriv
             largest = std::max(largest, *entry.allocatedBytes);
     }
     if (*entries_ != list) {
+        childrenBytes_.reset();
+        childFiles_.clear();
+        movableEntries_ = 0;
+        for (const AnalyzeEntry& entry : list) countEntry(entry);
         entries_ = std::make_shared<std::vector<AnalyzeEntry>>(std::move(list));
         ++entriesRevision_;
         ++entriesReplacements_;
@@ -429,6 +484,7 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
     for (const AnalyzeEntry& entry : arrived) {
         if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
             largest = std::max(largest, *entry.allocatedBytes);
+        countEntry(entry);
     }
     entries_->insert(entries_->end(), std::make_move_iterator(arrived.begin()),
                      std::make_move_iterator(arrived.end()));
@@ -441,35 +497,33 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
 std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order) {
     // A comparator of its own: a sort may run on a listing's worker while the main thread sorts too.
     const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
-    using Iterator = std::vector<AnalyzeEntry>::iterator;
-    // Sorts [first, last) by name, each name taken out of its path once.
-    const auto sortByName = [&comparator](Iterator first, Iterator last) {
-        std::vector<std::pair<std::string, AnalyzeEntry>> named;
-        named.reserve(static_cast<std::size_t>(last - first));
-        for (auto it = first; it != last; ++it)
-            named.emplace_back(fs::lastPathComponent(it->url), std::move(*it));
-        std::stable_sort(named.begin(), named.end(), [&comparator](const auto& a, const auto& b) {
-            return comparator.compare(a.first, b.first) < 0;
-        });
-        for (auto& [name, entry] : named) *first++ = std::move(entry);
-    };
+    // The order is worked out on indices and the entries, which are large, moved once at the end; each
+    // name is taken out of its path once.
+    std::vector<std::size_t> indices(entries.size());
+    std::iota(indices.begin(), indices.end(), std::size_t{0});
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const AnalyzeEntry& entry : entries) names.push_back(fs::lastPathComponent(entry.url));
     if (order == EntrySortOrder::name) {
-        sortByName(entries.begin(), entries.end());
-        return entries;
+        stableSortByName(indices.begin(), indices.end(), names, comparator);
+    } else {
+        // Largest first; entries of equal size by name, so they keep one order whatever order the listing
+        // delivered them in. Names are compared only within a run of equal sizes: collating every name of
+        // a large folder would take longer than the listing.
+        const auto bytes = [&entries](std::size_t i) { return entries[i].allocatedBytes.value_or(-1); };
+        std::stable_sort(indices.begin(), indices.end(),
+                         [&bytes](std::size_t a, std::size_t b) { return bytes(a) > bytes(b); });
+        for (auto run = indices.begin(); run != indices.end();) {
+            const auto runEnd =
+                std::find_if(run, indices.end(), [&](std::size_t i) { return bytes(i) != bytes(*run); });
+            if (runEnd - run > 1) stableSortByName(run, runEnd, names, comparator);
+            run = runEnd;
+        }
     }
-    // Largest first; entries of equal size by name, so they keep one order whatever order the listing
-    // delivered them in. Names are compared only within a run of equal sizes: collating every name of a
-    // large folder would take longer than the listing.
-    const auto bytes = [](const AnalyzeEntry& entry) { return entry.allocatedBytes.value_or(-1); };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&bytes](const AnalyzeEntry& a, const AnalyzeEntry& b) { return bytes(a) > bytes(b); });
-    for (auto run = entries.begin(); run != entries.end();) {
-        const auto runEnd = std::find_if(
-            run, entries.end(), [&](const AnalyzeEntry& entry) { return bytes(entry) != bytes(*run); });
-        if (runEnd - run > 1) sortByName(run, runEnd);
-        run = runEnd;
-    }
-    return entries;
+    std::vector<AnalyzeEntry> result;
+    result.reserve(entries.size());
+    for (const std::size_t i : indices) result.push_back(std::move(entries[i]));
+    return result;
 }
 
 void AnalyzeViewModel::resortEntries() {
@@ -522,22 +576,28 @@ void AnalyzeViewModel::startFolderListing() {
             try {
                 MoveRefusals refusals;
                 DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token, &progress));
-                while (std::optional<ScanEntry> entry = stream.next()) {
-                    AnalyzeEntry child{entry->id,          std::move(entry->url),
-                                       entry->isDirectory, entry->allocatedBytes,
-                                       entry->isReadable,  entry->identity};
-                    child.protectionReason = refusals.of(child.url);
-                    // The folder's item count is known once its first item is sized: the lists are
+                while (std::optional<std::vector<ScanEntry>> batch = stream.nextBatch()) {
+                    std::vector<AnalyzeEntry> children;
+                    children.reserve(batch->size());
+                    for (ScanEntry& entry : *batch)
+                        children.push_back({entry.id, std::move(entry.url), entry.isDirectory,
+                                            entry.allocatedBytes, entry.isReadable, entry.identity});
+                    for (AnalyzeEntry& child : children) child.protectionReason = refusals.of(child.url);
+                    // The folder's item count is known once its first items are sized: the lists are
                     // made that long once, instead of growing (and moving) step by step.
                     const bool first = listed.empty();
                     const auto expected = first ? static_cast<std::size_t>(std::max<std::int64_t>(
                                                       0, progress.snapshot().totalItems))
                                                 : 0;
                     if (first) listed.reserve(expected);
-                    listed.push_back(child);
+                    listed.insert(listed.end(), children.begin(), children.end());
                     std::lock_guard lock(inbox->mutex);
-                    if (first) inbox->expected = expected;
-                    inbox->entries.push_back(std::move(child));
+                    if (first) {
+                        inbox->expected = expected;
+                        inbox->entries.reserve(expected);
+                    }
+                    inbox->entries.insert(inbox->entries.end(), std::make_move_iterator(children.begin()),
+                                          std::make_move_iterator(children.end()));
                 }
             } catch (const std::system_error& error) {
                 end.failure = static_cast<int>(failureOfErrno(error.code().value()));
@@ -569,30 +629,37 @@ void AnalyzeViewModel::takeListingBatch() {
         std::lock_guard lock(listingInbox_->mutex);
         listingBacklog_.swap(listingInbox_->entries);
         listingExpected_ = listingInbox_->expected;
+    } else if (listingEnd_) {
+        std::lock_guard lock(listingInbox_->mutex);
+        listingBacklog_.insert(listingBacklog_.end(), std::make_move_iterator(listingInbox_->entries.begin()),
+                               std::make_move_iterator(listingInbox_->entries.end()));
+        listingInbox_->entries.clear();
     }
-    if (listingBacklog_.empty()) {
-        if (listingEnd_) {
-            ListingEnd end = std::move(*listingEnd_);
-            listingEnd_.reset();
-            finishListing(std::move(end));
+    if (listingBacklogTaken_ < listingBacklog_.size()) {
+        // Once the worker has ended (its sorted list is ready), every child left is taken in this step.
+        const std::size_t left = listingBacklog_.size() - listingBacklogTaken_;
+        const std::size_t count = listingEnd_ ? left : std::min(kListingRowsPerStep, left);
+        const auto first = listingBacklog_.begin() + static_cast<std::ptrdiff_t>(listingBacklogTaken_);
+        std::vector<AnalyzeEntry> batch(std::make_move_iterator(first),
+                                        std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+        listingBacklogTaken_ += count;
+        // A listing's first children replace what an earlier listing left (rows kept after a move).
+        if (listingBufferEmpty_) {
+            listingBufferEmpty_ = false;
+            setEntries(std::move(batch), true);
+        } else {
+            if (listingExpected_ > entries_->capacity()) entries_->reserve(listingExpected_);
+            appendArrivedEntries(std::move(batch));
         }
+    }
+    if (listingBacklogTaken_ >= listingBacklog_.size() && listingEnd_) {
+        ListingEnd end = std::move(*listingEnd_);
+        listingEnd_.reset();
+        finishListing(std::move(end));
         return;
     }
-    const std::size_t count = std::min(kListingRowsPerStep, listingBacklog_.size() - listingBacklogTaken_);
-    const auto first = listingBacklog_.begin() + static_cast<std::ptrdiff_t>(listingBacklogTaken_);
-    std::vector<AnalyzeEntry> batch(std::make_move_iterator(first),
-                                    std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
-    listingBacklogTaken_ += count;
-    // A listing's first children replace what an earlier listing left (rows kept after a move).
-    if (listingBufferEmpty_) {
-        listingBufferEmpty_ = false;
-        setEntries(std::move(batch), true);
-    } else {
-        if (listingExpected_ > entries_->capacity()) entries_->reserve(listingExpected_);
-        appendArrivedEntries(std::move(batch));
-    }
-    // What is left, or the end, is taken in the next turn of the event loop.
-    if ((listingBacklogTaken_ < listingBacklog_.size() || listingEnd_) && !listingTakeQueued_) {
+    // What is left is taken in the next turn of the event loop.
+    if (listingBacklogTaken_ < listingBacklog_.size() && !listingTakeQueued_) {
         listingTakeQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             listingTakeQueued_ = false;
@@ -757,17 +824,7 @@ void AnalyzeViewModel::applyMovedSizes(const std::vector<MovedItem>& moved) {
 
 std::optional<std::int64_t> AnalyzeViewModel::folderBytes() const {
     if (listedFolderBytes_ && !isLoadingDirectory_) return listedFolderBytes_;
-    std::optional<std::int64_t> total;
-    std::unordered_set<std::uint64_t> seenFiles;
-    for (const AnalyzeEntry& entry : *entries_) {
-        if (!entry.allocatedBytes) continue;
-        // Two names of one file (hard links side by side) hold its bytes once.
-        if (!entry.isDirectory && entry.identity &&
-            !seenFiles.insert(entry.identity->file.device * 1000003u ^ entry.identity->file.inode).second)
-            continue;
-        total = total.value_or(0) + *entry.allocatedBytes;
-    }
-    return total;
+    return childrenBytes_;
 }
 
 double AnalyzeViewModel::largeFileFraction(const LargeFile& file) const {
@@ -794,11 +851,10 @@ void AnalyzeViewModel::setSelectedLargeFileIDs(std::unordered_set<Uuid> ids) {
 }
 
 bool AnalyzeViewModel::allSelected() const {
-    std::size_t rows = 0;
+    std::size_t rows = movableEntries_;
     if (showsLargeFiles_) {
+        rows = 0;
         for (const LargeFile& file : largeFiles_) rows += file.protectionReason ? 0 : 1;
-    } else {
-        for (const AnalyzeEntry& entry : *entries_) rows += entry.protectionReason ? 0 : 1;
     }
     const std::int64_t count = selectedCount();
     return count > 0 && static_cast<std::size_t>(count) == rows;

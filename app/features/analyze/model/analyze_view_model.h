@@ -6,8 +6,9 @@
 // Lives on the main thread (Qt Core only). Measurements, listings and searches run as detached work; the
 // move runs on a thread of its own registered with RemovalRunRegistry. Listed children reach the model in
 // batches about every 100 ms and running totals are sampled every 100 ms, so a large folder costs the main
-// thread a few signals, not one per child; the listing's worker sorts the children when it ends and the
-// model takes the sorted list over without copying it.
+// thread a few signals, not one per child; the folder's total and the selection's facts are kept as
+// running figures; the listing's worker sorts the children when it ends and the model takes the sorted
+// list over without copying it.
 
 #include <QObject>
 #include <QString>
@@ -119,8 +120,9 @@ public:
 
     // How often listed children are taken in, and running totals sampled.
     static constexpr int kBatchIntervalMs = 100;
-    // At most this many listed children are taken in at once; the rest follow in the next turns of the
-    // event loop, so no turn of the main thread grows with the size of the folder.
+    // While the folder is listed, at most this many listed children are taken in at once; the rest follow
+    // in the next turns of the event loop. Once the listing's worker has ended (and sorted them), what is
+    // left is taken in one step.
     static constexpr std::size_t kListingRowsPerStep = 4096;
     static constexpr std::size_t kLargeFileLimit = 20;
 
@@ -304,6 +306,8 @@ private:
     }
     void setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder);
     void appendArrivedEntries(std::vector<AnalyzeEntry> arrived);
+    // Adds one child of `entries_` to the running figures below.
+    void countEntry(const AnalyzeEntry& entry);
     void startFolderListing();
     void takeListingBatch();
     void listingEnded(std::uint64_t listing, ListingEnd end);
@@ -350,6 +354,11 @@ private:
     std::int64_t maxEntryBytes_ = 1;
     // The current folder's measured size when its listing ended, when the size cache knew it.
     std::optional<std::int64_t> listedFolderBytes_;
+    // Running figures of `entries_`, kept as children arrive: the known sizes (a file under two names
+    // once, by the key of its device and inode in `childFiles_`) and the rows that may be moved.
+    std::optional<std::int64_t> childrenBytes_;
+    std::unordered_set<std::uint64_t> childFiles_;
+    std::size_t movableEntries_ = 0;
 
     // One stop source per activity; none when it is not running.
     std::optional<std::stop_source> overviewTask_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "app/engines/scan_errors.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
+#include "app/ui/tasks/detached_work_pool.h"
 #include "app/ui/text/localized_text.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/held_run_progress.h"
@@ -239,29 +241,77 @@ TEST_F(AnalyzeViewModelTest, AListingShowsTheChildrenSortedOnceItEnds) {
     EXPECT_FALSE(m.errorMessage());
 }
 
-TEST_F(AnalyzeViewModelTest, ALargeFolderArrivesInBoundedStepsAndEndsSortedBySize) {
-    // More children than one step takes in: each change of the list adds at most one step's worth.
-    const std::size_t count = Model::kListingRowsPerStep + Model::kListingRowsPerStep / 2;
+// What the current folder's children hold, counted from scratch: known sizes, a file under two names once.
+std::optional<std::int64_t> childrenBytes(const std::vector<AnalyzeEntry>& entries) {
+    std::optional<std::int64_t> total;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+    for (const AnalyzeEntry& entry : entries) {
+        if (!entry.allocatedBytes) continue;
+        if (!entry.isDirectory && entry.identity &&
+            !files.emplace(entry.identity->file.device, entry.identity->file.inode).second)
+            continue;
+        total = total.value_or(0) + *entry.allocatedBytes;
+    }
+    return total;
+}
+
+TEST_F(AnalyzeViewModelTest, ALargeFolderArrivesInBoundedStepsAndWhatIsLeftAtOnceWhenItsWorkerEnds) {
+    const std::size_t count = 2 * Model::kListingRowsPerStep + Model::kListingRowsPerStep / 2;
     for (std::size_t i = 0; i < count; ++i) tree.file("f/e" + std::to_string(i));
     tree.file("f/big", {.size = 64 * 1024});
-    tree.file("f/mid", {.size = 8192});
-    Model& m = makeModel();
-    std::size_t seen = 0;
-    std::size_t largestStep = 0;
+    tree.hardLink("f/big link", "f/big");
+    tree.file("f/id_ed25519", {.size = 100});  // protected
+    tree.file("f/sub/inner", {.size = 8192});
+    // The listing runs on a pool of the test's own, which is gone (its work done) before the model takes
+    // anything in: every child waits in the model's inbox when the listing's end arrives.
+    auto pool = std::make_unique<DetachedWorkPool>(1);
+    AnalyzeSources sources;
+    sources.readingPool = pool.get();
+    Model& m = makeModel(std::nullopt, sources);
+    m.configure(history);
+    std::vector<std::size_t> steps;
     QObject::connect(&m, &Model::changed, [&] {
-        if (m.entries().size() > seen) largestStep = std::max(largestStep, m.entries().size() - seen);
-        seen = m.entries().size();
+        const std::size_t seen = steps.empty() ? 0 : steps.back();
+        if (m.entries().size() > seen) steps.push_back(m.entries().size());
     });
-    list(home + "/f");
-    EXPECT_LE(largestStep, Model::kListingRowsPerStep);
-    ASSERT_EQ(m.entries().size(), count + 2);
-    ASSERT_EQ(m.sortedEntries().size(), count + 2);
-    const std::vector<std::string> names = sortedNames();
-    EXPECT_EQ(names[0], "big");
-    EXPECT_EQ(names[1], "mid");
+    m.openFolder(home + "/f");
+    pool.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingDirectory(); }));
+    // At most one bounded step (the batch timer may come first), then the rest at once.
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LE(steps.size(), 2u);
+    if (steps.size() == 2) {
+        EXPECT_EQ(steps[0], Model::kListingRowsPerStep);
+    }
+    ASSERT_EQ(m.entries().size(), count + 4);
+    ASSERT_EQ(m.sortedEntries().size(), count + 4);
+    EXPECT_EQ(sortedNames()[0], sortedNames()[1] == "big" ? "big link" : "big");
     std::unordered_set<Uuid> arrived;
     for (const AnalyzeEntry& entry : m.entries()) arrived.insert(entry.id);
     for (const AnalyzeEntry& entry : m.sortedEntries()) EXPECT_EQ(arrived.erase(entry.id), 1u);
+
+    // The folder's total and the selection's facts follow the rows: once listed, in another order, and
+    // after a move took a row away.
+    const auto expectFiguresOfTheRows = [&] {
+        EXPECT_EQ(m.folderBytes(), childrenBytes(m.entries()));
+        EXPECT_FALSE(m.allSelected());
+        m.toggleSelectAll();
+        EXPECT_TRUE(m.allSelected());
+        EXPECT_EQ(m.selectedCount(), static_cast<std::int64_t>(m.entries().size()) - 1);
+        m.toggleSelectAll();
+    };
+    ASSERT_TRUE(m.folderBytes());
+    EXPECT_LT(*m.folderBytes(), *entryNamed("big").allocatedBytes * 2);
+    expectFiguresOfTheRows();
+    m.setSortOrder(Model::EntrySortOrder::name);
+    expectFiguresOfTheRows();
+    const AnalyzeEntry big = entryNamed("big");
+    m.requestMoveToTrash(big.url, big.allocatedBytes, big.identity);
+    m.confirmMoveToTrash();
+    waitForMove();
+    ASSERT_EQ(m.entries().size(), count + 3);
+    expectFiguresOfTheRows();
+    EXPECT_EQ(m.folderBytes(), childrenBytes(m.entries()));
 }
 
 TEST_F(AnalyzeViewModelTest, TheOrderChosenWhileAFolderIsListedIsTheOrderItEndsIn) {

@@ -130,20 +130,14 @@ void collectAppIcons(const std::string& root, const std::string& name, std::vect
     }
 }
 
-// The packages that install a file called one of `names` (lower-cased; its file name, in any folder) or
-// are called so themselves, by name.
-std::map<std::string, std::set<std::string>, std::less<>> dpkgFileNames(
-    const std::string& dpkgInfo, const std::set<std::string, std::less<>>& names) {
-    std::map<std::string, std::set<std::string>, std::less<>> found;
-    if (names.empty()) return found;
+// Calls `line(package, path)` for each path each dpkg package lists in its "<package>[:arch].list" file
+// under `dpkgInfo`; `package(name)` first, which may answer false to skip that package's list.
+template <class PackageFilter, class LineVisitor>
+void forEachDpkgListedPath(const std::string& dpkgInfo, PackageFilter&& package, LineVisitor&& line) {
     for (const std::string& file : fs::listVisibleNames(dpkgInfo).value_or(std::vector<std::string>{})) {
         if (!file.ends_with(".list")) continue;
-        const std::string package = file.substr(0, std::min(file.find(':'), file.size() - 5));
-        const auto match = [&](std::string_view name) {
-            if (const auto wanted = names.find(asciiLowercased(name)); wanted != names.end())
-                found[*wanted].insert(package);
-        };
-        match(package);
+        const std::string name = file.substr(0, std::min(file.find(':'), file.size() - 5));
+        if (!package(name)) continue;
         std::error_code error;
         const auto text = fs::readWholeFile(dpkgInfo + "/" + file, error, kMaxListBytes);
         if (!text) continue;
@@ -151,12 +145,32 @@ std::map<std::string, std::set<std::string>, std::less<>> dpkgFileNames(
         while (start < text->size()) {
             std::size_t end = text->find('\n', start);
             if (end == std::string::npos) end = text->size();
-            const std::string_view line = std::string_view(*text).substr(start, end - start);
+            line(name, std::string_view(*text).substr(start, end - start));
             start = end + 1;
-            const std::size_t slash = line.rfind('/');
-            match(slash == std::string_view::npos ? line : line.substr(slash + 1));
         }
     }
+}
+
+// The packages that install a file called one of `names` (lower-cased; its file name, in any folder) or
+// are called so themselves, by name.
+std::map<std::string, std::set<std::string>, std::less<>> dpkgFileNames(
+    const std::string& dpkgInfo, const std::set<std::string, std::less<>>& names) {
+    std::map<std::string, std::set<std::string>, std::less<>> found;
+    if (names.empty()) return found;
+    const auto match = [&](const std::string& package, std::string_view name) {
+        if (const auto wanted = names.find(asciiLowercased(name)); wanted != names.end())
+            found[*wanted].insert(package);
+    };
+    forEachDpkgListedPath(
+        dpkgInfo,
+        [&](const std::string& package) {
+            match(package, package);
+            return true;
+        },
+        [&](const std::string& package, std::string_view path) {
+            const std::size_t slash = path.rfind('/');
+            match(package, slash == std::string_view::npos ? path : path.substr(slash + 1));
+        });
     return found;
 }
 
@@ -435,25 +449,12 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
     const auto dpkgPackageOf = [&](const std::string& entryPath) -> std::optional<std::string> {
         if (!dpkgEntries) {
             dpkgEntries.emplace();
-            for (const std::string& name :
-                 fs::listVisibleNames(roots.dpkgInfo).value_or(std::vector<std::string>{})) {
-                if (!name.ends_with(".list")) continue;
-                const std::string package = name.substr(0, std::min(name.find(':'), name.size() - 5));
-                if (!isDebianPackageName(package)) continue;
-                std::error_code error;
-                const auto text = fs::readWholeFile(roots.dpkgInfo + "/" + name, error, kMaxListBytes);
-                if (!text) continue;
-                std::size_t start = 0;
-                while (start < text->size()) {
-                    std::size_t end = text->find('\n', start);
-                    if (end == std::string::npos) end = text->size();
-                    const std::string_view line = std::string_view(*text).substr(start, end - start);
-                    start = end + 1;
-                    if (line.ends_with(".desktop") && line.find("/applications/") != std::string_view::npos) {
-                        dpkgEntries->try_emplace(std::string(line), package);
-                    }
-                }
-            }
+            forEachDpkgListedPath(
+                roots.dpkgInfo, [](const std::string& package) { return isDebianPackageName(package); },
+                [&](const std::string& package, std::string_view path) {
+                    if (path.ends_with(".desktop") && path.find("/applications/") != std::string_view::npos)
+                        dpkgEntries->try_emplace(std::string(path), package);
+                });
         }
         for (const std::string& path : {entryPath, fs::resolveSymlinks(entryPath)}) {
             if (const auto found = dpkgEntries->find(path); found != dpkgEntries->end()) return found->second;

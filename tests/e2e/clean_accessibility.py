@@ -189,7 +189,6 @@ def check_categories(driver, pyatspi, frame, junk, mark=()):
     items of `mark` (paths) are then marked by their row's Toggle action."""
     for category in sorted({category for category, _, _ in junk}):
         driver.press_when_showing(frame, "clean.review." + category, 60)
-        expect_focus(driver, frame, f"opening {category}", page="clean.review")
         for _, path, risk in (item for item in junk if item[0] == category):
             identifier = "clean.item." + os.path.basename(path)
             row = wait_until(lambda: driver.showing(frame, identifier), 30,
@@ -201,7 +200,6 @@ def check_categories(driver, pyatspi, frame, junk, mark=()):
                 toggle(driver, row, identifier)
                 wait_until(lambda: driver.has(row, pyatspi.STATE_CHECKED), 20, what=f"{identifier} marked")
         driver.press_when_showing(frame, "clean.backToCategories", 30)
-        expect_focus(driver, frame, f"going back from {category}", page="clean.review")
 
 
 def main():

@@ -337,7 +337,10 @@ def main():
             expect_named(driver, active_window(driver, application), "the uninstall preview")
             expect_focus(driver, active_window(driver, application), "opening Tool's preview")
             driver.press(move, "apps.preview.moveToTrash")
-            expect_focus(driver, active_window(driver, application), "asking to move Tool")
+            # The question is its own window: wait for it before asking where the keyboard is, since the
+            # preview stays the active window until it shows.
+            expect_focus(driver, window_of(wait_until(control_in_active_window(driver, application, "apps.confirmMove"),
+                                                      30, what="Tool's confirmation")), "asking to move Tool")
             press_in_active_window(driver, application, "apps.confirmMove")
 
             wait_until(banner_starting("Tool moved to the Trash"), 120,

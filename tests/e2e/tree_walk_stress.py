@@ -11,8 +11,10 @@ part that answers the pointer, hidden under it). Pages are rebuilt, rows of the 
 replaced and dropped under the readers' hands, and the parts under the pointer hidden, the whole time;
 novra must stay up through every round and end cleanly.
 
-The fixture is small enough for a few rounds in a couple of minutes. For a manual run at a larger scale:
-NOVRA_STRESS_ROUNDS (rounds, 5), NOVRA_STRESS_CACHE_FOLDERS (Clean's cache folders of 8 files each, 400)
+The fixture is small enough for a few rounds in a couple of minutes; NOVRA_STRESS_FIRST_ROUND (1) and
+NOVRA_STRESS_ROUNDS (5) choose which rounds one run takes, so the rounds can be shared among runs side by
+side (each round puts the pointer on its own spot). For a manual run at a larger scale:
+NOVRA_STRESS_CACHE_FOLDERS (Clean's cache folders of 8 files each, 400)
 and NOVRA_STRESS_HOME (a home made by bench/make-home.sh, linked into the fixture home before each round
 instead of the cache folders).
 
@@ -34,6 +36,7 @@ from novra_session import (  # noqa: E402
     write_preferences, xdotool)
 from photos_accessibility import write_png  # noqa: E402
 
+FIRST_ROUND = int(os.environ.get("NOVRA_STRESS_FIRST_ROUND", "1"))
 ROUNDS = int(os.environ.get("NOVRA_STRESS_ROUNDS", "5"))
 # Cache folders in ~/.cache, each with a few files: a few thousand entries, a few hundred review rows.
 CACHE_FOLDERS = int(os.environ.get("NOVRA_STRESS_CACHE_FOLDERS", "400"))
@@ -339,7 +342,7 @@ def main():
             if window is not None:
                 xdotool(session, "windowsize", window, "900", "600", check=False)
             readers = start_readers()
-            for number in range(1, ROUNDS + 1):
+            for number in range(FIRST_ROUND, FIRST_ROUND + ROUNDS):
                 fill_home(home, number)
                 step = Round(driver, application, frame, first, number, session)
                 for identifier, title, screen in SCREENS:

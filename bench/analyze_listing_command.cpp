@@ -25,6 +25,7 @@
 #include "app/features/analyze/analyze_view.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/tasks/removal_run_registry.h"
+#include "bench/accessibility_client.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
@@ -149,13 +150,28 @@ Opening openShown(AnalyzeView& view, Open open) {
 
 }  // namespace
 
-int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
+int runAnalyzeHomeCommand(const std::vector<std::string>& given) {
+    std::vector<std::string> arguments = given;
+    const auto flag = std::find(arguments.begin(), arguments.end(), "--accessibility-client");
+    const bool withClient = flag != arguments.end();
+    if (withClient) arguments.erase(flag);
     int rounds = 5;
     if (arguments.size() == 2) rounds = std::atoi(arguments[1].c_str());
     if (arguments.empty() || arguments.size() > 2 || rounds < 1 ||
         !std::filesystem::is_directory(arguments[0])) {
-        std::fprintf(stderr, "usage: novra-bench analyze-home DIR [ROUNDS]\n");
+        std::fprintf(stderr, "usage: novra-bench analyze-home DIR [ROUNDS] [--accessibility-client]\n");
         return 2;
+    }
+    AccessibilityClient client;
+    if (withClient) {
+        // The client must listen before the application starts: Qt sends the events someone listens to.
+        if (!client.start()) {
+            std::fprintf(stderr,
+                         "novra-bench: the accessibility client did not start (a session bus and "
+                         "/usr/bin/python3 with pyatspi are needed)\n");
+            return 1;
+        }
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     }
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
@@ -237,19 +253,21 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
     std::string each;
     for (const Opening& open : opens) each += (each.empty() ? "" : ", ") + std::to_string(open.seconds);
     std::printf(
-        "{\"accessibility\": %s, \"homeBytes\": %lld, \"rows\": %d, \"overviewSeconds\": %.6f, "
+        "{\"accessibility\": %s, \"accessibilityClient\": %s, \"homeBytes\": %lld, \"rows\": %d, "
+        "\"overviewSeconds\": %.6f, "
         "\"overviewCpuSeconds\": %.6f, \"openHomeSeconds\": %.6f, \"openHomeCpuSeconds\": %.6f, "
         "\"child\": \"%s\", \"childRows\": %d, \"childEntries\": %lld, \"openChildRounds\": [%s], "
         "\"openChildSeconds\": %.6f, \"openChildFirstRowsSeconds\": %.6f, "
         "\"openChildMainThreadCpuSeconds\": %.6f, \"openChildCpuSeconds\": %.6f, "
         "\"openChildSlowestStepSeconds\": %.6f, \"maxResidentKiB\": %ld, \"loadsBefore\": %s, "
         "\"loadsAfter\": %s}\n",
-        QAccessible::isActive() ? "true" : "false", static_cast<long long>(homeBytes), homeRows,
-        overviewSeconds, overviewProcessorSeconds, homeOpening.seconds, homeOpening.processorSeconds,
-        std::filesystem::path(largest).filename().c_str(), childRows, static_cast<long long>(childEntries),
-        each.c_str(), median(&Opening::seconds), median(&Opening::firstRowsSeconds),
-        median(&Opening::threadSeconds), median(&Opening::processorSeconds), median(&Opening::slowestStep),
-        maxResidentKiB(), loadsBefore.c_str(), loadAverages().c_str());
+        QAccessible::isActive() ? "true" : "false", withClient ? "true" : "false",
+        static_cast<long long>(homeBytes), homeRows, overviewSeconds, overviewProcessorSeconds,
+        homeOpening.seconds, homeOpening.processorSeconds, std::filesystem::path(largest).filename().c_str(),
+        childRows, static_cast<long long>(childEntries), each.c_str(), median(&Opening::seconds),
+        median(&Opening::firstRowsSeconds), median(&Opening::threadSeconds),
+        median(&Opening::processorSeconds), median(&Opening::slowestStep), maxResidentKiB(),
+        loadsBefore.c_str(), loadAverages().c_str());
     return 0;
 }
 

@@ -32,6 +32,7 @@
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view.h"
 #include "app/ui/tasks/removal_run_registry.h"
+#include "bench/accessibility_client.h"
 #include "platform/access/folder_picker.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
@@ -177,63 +178,6 @@ std::optional<EngineRun> runEngineAlone(const std::string& root) {
         return std::nullopt;
     return run;
 }
-
-// A client of the accessibility bus that behaves as a screen reader does: it listens to the events a
-// screen reader listens to and reads at once what each is about (the element's name, role, description,
-// states and children, and the newly focused element). Needs a session bus; stops with the bench.
-constexpr const char* kAccessibilityClient = R"(
-import signal, sys, pyatspi
-def read(element):
-    try:
-        return (element.name, element.getRoleName(), element.description, element.childCount,
-                element.getState().getStates())
-    except Exception:
-        return None
-def heard(event):
-    read(event.source)
-    if isinstance(event.any_data, pyatspi.Accessible):
-        read(event.any_data)
-pyatspi.Registry.registerEventListener(
-    heard, "object:state-changed", "object:children-changed", "object:property-change",
-    "object:text-changed", "object:text-caret-moved", "object:selection-changed",
-    "object:active-descendant-changed", "object:visible-data-changed", "window:", "focus:")
-signal.signal(signal.SIGTERM, lambda *_: pyatspi.Registry.stop())
-print("listening", flush=True)
-pyatspi.Registry.start()
-)";
-
-class AccessibilityClient {
-public:
-    // Starts the client and waits until it listens; false when it could not.
-    bool start() {
-        int channel[2];
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || ::pipe2(channel, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
-        std::string program = "/usr/bin/python3", flag = "-c", script = kAccessibilityClient;
-        char* argv[] = {program.data(), flag.data(), script.data(), nullptr};
-        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(channel[1]);
-        // Its first line, read whole: the pipe closes only once the client has written all of it.
-        std::string said;
-        char letter = 0;
-        while (!failed && said.size() < 64 && ::read(channel[0], &letter, 1) == 1 && letter != '\n')
-            said += letter;
-        ::close(channel[0]);
-        if (failed) pid_ = -1;
-        return said == "listening";
-    }
-    ~AccessibilityClient() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 struct ScreenRun {
     double seconds = 0;

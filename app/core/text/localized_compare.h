@@ -25,6 +25,10 @@ public:
     // only in case. Inputs are UTF-8. One comparator must not be used by two threads at once.
     int compare(std::string_view lhs, std::string_view rhs) const;
     bool less(std::string_view lhs, std::string_view rhs) const { return compare(lhs, rhs) < 0; }
+    // Appends to `key` the bytes of `text`'s collation key: two texts' keys compared byte by byte (as
+    // std::string_view compares them) give the order compare() gives the texts. Working a key out once per
+    // text makes sorting many texts cheaper than collating them at each comparison. Inputs are UTF-8.
+    void appendSortKey(std::string_view text, std::string& key) const;
 
 private:
     struct Collation;

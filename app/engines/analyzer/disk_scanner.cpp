@@ -52,6 +52,7 @@ struct ScanJob {
     std::shared_ptr<DirectorySizeCache> cache;
     std::string homePath;
     DirectoryMeasurer measure;
+    ProtectionCheckMaker protection;
     ScanControl control;
     std::shared_ptr<std::atomic<bool>> stopped;
 
@@ -112,6 +113,7 @@ struct ScanJob {
             parallelFor(
                 DiskScanner::kMaxConcurrentDirectories, DiskScanner::kMaxConcurrentDirectories,
                 [&](std::size_t) {
+                    const ProtectionCheck check = protection ? protection() : ProtectionCheck();
                     std::vector<ScanEntry> batch;
                     const auto flush = [&] {
                         if (batch.empty()) return;
@@ -126,6 +128,7 @@ struct ScanJob {
                             control.addTotalItems(-1);
                             continue;
                         }
+                        if (check) entry->protectionReason = check(entry->url);
                         control.addBytes(entry->allocatedBytes.value_or(0));
                         control.addItems(1);
                         batch.push_back(std::move(*entry));
@@ -185,7 +188,8 @@ std::optional<std::vector<ScanEntry>> DiskScanner::Stream::nextBatch() {
 }
 
 DiskScanner::Stream DiskScanner::scan(const std::string& url, std::shared_ptr<DirectorySizeCache> cache,
-                                      std::string homePath, ScanControl control) const {
+                                      std::string homePath, ProtectionCheckMaker protection,
+                                      ScanControl control) const {
     Stream stream;
     auto [sender, receiver] = Channel<std::vector<ScanEntry>>::create();
     stream.receiver_ = std::move(receiver);
@@ -197,10 +201,10 @@ DiskScanner::Stream DiskScanner::scan(const std::string& url, std::shared_ptr<Di
         sender.close();
         return stream;
     }
-    stream.worker_ =
-        std::jthread([sender = std::move(sender),
-                      job = ScanJob{std::move(folder), std::move(cache), std::move(homePath), measure_,
-                                    std::move(control), stream.stopped_}] { job.run(sender); });
+    stream.worker_ = std::jthread(
+        [sender = std::move(sender),
+         job = ScanJob{std::move(folder), std::move(cache), std::move(homePath), measure_,
+                       std::move(protection), std::move(control), stream.stopped_}] { job.run(sender); });
     return stream;
 }
 

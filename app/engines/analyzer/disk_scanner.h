@@ -35,9 +35,17 @@ struct ScanEntry {
     bool isReadable = false;  // this user may read it
     // What stood at `url` when it was listed; absent when the item could not be examined.
     std::optional<fs::EntryIdentity> identity;
+    // What the scan's protection check said of it (why it may not be moved); none without a check.
+    std::optional<std::string> protectionReason{};
 
     friend bool operator==(const ScanEntry&, const ScanEntry&) = default;
 };
+
+// Why moving the item at a path would be refused; none when it may be moved. One is made for each sizing
+// thread of a scan and asked about every entry that thread sized, before the entry is sent, so the check
+// runs on the scan's threads and may keep what it worked out for the next entry of the folder.
+using ProtectionCheck = std::function<std::optional<std::string>(const std::string& path)>;
+using ProtectionCheckMaker = std::function<ProtectionCheck()>;
 
 // Measures one folder below `homePath`'s media rules, stopping early when `stop` is requested.
 using DirectoryMeasurer = std::function<DirectorySizeResult(const std::string& path,
@@ -88,8 +96,10 @@ public:
     // stream that ends with the listing's error and no entries. Entries come in the order they are sized.
     // A stop request (or dropping the stream) ends the stream after the items in hand; stopped() then says
     // so. Progress: stage measuring, totalItems = the folder's items, items and bytes = those sized so far.
+    // `protection`, when given, makes the check that fills each entry's protectionReason (its error ends
+    // the stream as a listing error does).
     Stream scan(const std::string& url, std::shared_ptr<DirectorySizeCache> cache, std::string homePath,
-                ScanControl control = {}) const;
+                ProtectionCheckMaker protection = {}, ScanControl control = {}) const;
 
 private:
     DirectoryMeasurer measure_;

@@ -8,8 +8,10 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/stop_after_items.h"
@@ -144,6 +146,50 @@ TEST(DiskScannerTest, DescribesEachKindOfItem) {
     EXPECT_TRUE(e[2].identity->content);
 }
 
+TEST(DiskScannerTest, EachSizingThreadJudgesTheEntriesItSizedWithACheckOfItsOwn) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    constexpr int kFiles = 1200;  // enough for several sizing threads to take some
+    for (int i = 0; i < kFiles; ++i)
+        tree.file((i % 3 == 0 ? "secret" : "plain") + std::to_string(i), {.size = 10});
+    tree.folder("sub");
+    CountingMeasurer measurer;
+    const DiskScanner scanner(measurer.function());
+
+    // Each check counts its calls on its own thread and refuses the "secret" items.
+    std::mutex mutex;
+    std::map<std::thread::id, int> checksOnThread;
+    int checksMade = 0;
+    const ProtectionCheckMaker protection = [&] {
+        std::lock_guard lock(mutex);
+        ++checksMade;
+        return
+            [&, madeOn = std::this_thread::get_id()](const std::string& path) -> std::optional<std::string> {
+                EXPECT_EQ(std::this_thread::get_id(), madeOn);
+                std::lock_guard lock(mutex);
+                ++checksOnThread[madeOn];
+                if (fs::lastPathComponent(path).starts_with("secret")) return "secret";
+                return std::nullopt;
+            };
+    };
+    const ScanOutcome outcome = drain(scanner.scan(dir.path(), nullptr, "/nonexistent-home", protection));
+    ASSERT_EQ(outcome.entries.size(), kFiles + 1u);
+    for (const ScanEntry& entry : outcome.entries) {
+        const bool secret = fs::lastPathComponent(entry.url).starts_with("secret");
+        EXPECT_EQ(entry.protectionReason, secret ? std::optional<std::string>("secret") : std::nullopt)
+            << entry.url;
+    }
+    EXPECT_GE(checksMade, 1);
+    EXPECT_LE(checksMade, static_cast<int>(DiskScanner::kMaxConcurrentDirectories));
+    int checked = 0;
+    for (const auto& [thread, count] : checksOnThread) checked += count;
+    EXPECT_EQ(checked, kFiles + 1);  // every entry once
+
+    // Without a check nothing is judged.
+    for (const ScanEntry& entry : drain(scanner.scan(dir.path(), nullptr, "/nonexistent-home")).entries)
+        EXPECT_EQ(entry.protectionReason, std::nullopt) << entry.url;
+}
+
 TEST(DiskScannerTest, AnUnreadableItemIsListedWithItsSize) {
     test::TempDir dir;
     dir.allowOthers();
@@ -263,7 +309,8 @@ TEST(DiskScannerTest, AStopFromTheProgressSinkEndsTheStreamEarlyAndSaysSo) {
     const DiskScanner scanner;
 
     test::StopAfterItems progress(3);
-    DiskScanner::Stream stream = scanner.scan(dir.path(), nullptr, "/nonexistent-home", progress.control());
+    DiskScanner::Stream stream =
+        scanner.scan(dir.path(), nullptr, "/nonexistent-home", {}, progress.control());
     std::size_t received = 0;
     while (stream.next()) ++received;
     EXPECT_TRUE(stream.stopped());

@@ -9,6 +9,8 @@
 #include <exception>
 #include <filesystem>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -114,7 +116,7 @@ bool isGone(const OperationOutcome& outcome) {
 
 // Why the remover would refuse to move each item asked about: its checks of a user's selection that do
 // not look at the entry itself, with the links of an item's folder resolved once for the folder's items.
-// Built on the worker that asks (it reads the preferences and the home folder).
+// Built on the thread that asks (it reads the preferences and the home folder).
 class MoveRefusals {
 public:
     std::optional<std::string> of(const std::string& path) {
@@ -132,31 +134,64 @@ private:
     std::optional<std::string> resolvedFolder_;
 };
 
-// Sorts the indices [first, last) stably by the names they point at. A long run is sorted in parts on
-// several threads, each with a comparator of its own (collating names is the slow part), and the parts
-// merged: the same order as one stable sort gives.
+// The collation keys of the names of some entries (LocalizedComparator::appendSortKey): comparing two
+// keys is a comparison of bytes, where comparing two names collates them, so a large folder is sorted by
+// name in a fraction of the time. Worked out in parts on several threads, each with a comparator of its own.
+class NameKeys {
+public:
+    // Keys of the entries at `which` (indices into `entries`); the others have none.
+    NameKeys(const std::vector<AnalyzeEntry>& entries, const std::vector<std::size_t>& which)
+        : keys_(entries.size()) {
+        constexpr std::size_t kPartSize = 2048;
+        constexpr std::size_t kMaxParts = 8;
+        const std::size_t parts = std::max<std::size_t>(1, std::min(kMaxParts, which.size() / kPartSize));
+        buffers_.resize(parts);
+        parallelFor(parts, parts, [&](std::size_t part) {
+            const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
+            const std::size_t begin = which.size() * part / parts;
+            const std::size_t end = which.size() * (part + 1) / parts;
+            std::string& buffer = buffers_[part];
+            std::vector<std::size_t> ends;
+            ends.reserve(end - begin);
+            for (std::size_t at = begin; at < end; ++at) {
+                comparator.appendSortKey(fs::lastPathComponent(entries[which[at]].url), buffer);
+                ends.push_back(buffer.size());
+            }
+            // Views into the buffer once it has stopped growing.
+            std::size_t from = 0;
+            for (std::size_t at = begin; at < end; ++at) {
+                const std::size_t to = ends[at - begin];
+                keys_[which[at]] = std::string_view(buffer).substr(from, to - from);
+                from = to;
+            }
+        });
+    }
+
+    bool less(std::size_t a, std::size_t b) const { return keys_[a] < keys_[b]; }
+
+private:
+    std::vector<std::string> buffers_;
+    std::vector<std::string_view> keys_;
+};
+
+// Sorts the indices [first, last) stably by the keys of the names they point at. A long run is sorted in
+// parts on several threads and the parts merged: the same order as one stable sort gives.
 void stableSortByName(std::vector<std::size_t>::iterator first, std::vector<std::size_t>::iterator last,
-                      const std::vector<std::string>& names, const LocalizedComparator& comparator) {
-    const auto byName = [&names](const LocalizedComparator& collation) {
-        return [&names, &collation](std::size_t a, std::size_t b) {
-            return collation.compare(names[a], names[b]) < 0;
-        };
-    };
-    constexpr std::size_t kPartSize = 4096;
+                      const NameKeys& keys) {
+    const auto byName = [&keys](std::size_t a, std::size_t b) { return keys.less(a, b); };
+    constexpr std::size_t kPartSize = 8192;
     constexpr std::size_t kMaxParts = 8;
     const auto count = static_cast<std::size_t>(last - first);
     const std::size_t parts = std::min(kMaxParts, count / kPartSize);
     if (parts < 2) {
-        std::stable_sort(first, last, byName(comparator));
+        std::stable_sort(first, last, byName);
         return;
     }
     const auto bound = [&](std::size_t part) {
         return first + static_cast<std::ptrdiff_t>(count * part / parts);
     };
-    parallelFor(parts, parts, [&](std::size_t part) {
-        const LocalizedComparator own(LocalizedComparator::Kind::standard);
-        std::stable_sort(bound(part), bound(part + 1), byName(own));
-    });
+    parallelFor(parts, parts,
+                [&](std::size_t part) { std::stable_sort(bound(part), bound(part + 1), byName); });
     // Neighbouring sorted parts merged pairwise, the left part's names first on a tie, until one is left.
     for (std::size_t step = 1; step < parts; step *= 2) {
         const std::size_t merges = (parts + 2 * step - 1) / (2 * step);
@@ -165,8 +200,7 @@ void stableSortByName(std::vector<std::size_t>::iterator first, std::vector<std:
             const std::size_t middle = std::min(left + step, parts);
             const std::size_t right = std::min(left + 2 * step, parts);
             if (middle >= right) return;
-            const LocalizedComparator own(LocalizedComparator::Kind::standard);
-            std::inplace_merge(bound(left), bound(middle), bound(right), byName(own));
+            std::inplace_merge(bound(left), bound(middle), bound(right), byName);
         });
     }
 }
@@ -495,35 +529,55 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
 }
 
 std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order) {
-    // A comparator of its own: a sort may run on a listing's worker while the main thread sorts too.
-    const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
-    // The order is worked out on indices and the entries, which are large, moved once at the end; each
-    // name is taken out of its path once.
+    // The order is worked out on indices and the entries, which are large, moved once at the end.
     std::vector<std::size_t> indices(entries.size());
     std::iota(indices.begin(), indices.end(), std::size_t{0});
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const AnalyzeEntry& entry : entries) names.push_back(fs::lastPathComponent(entry.url));
     if (order == EntrySortOrder::name) {
-        stableSortByName(indices.begin(), indices.end(), names, comparator);
+        stableSortByName(indices.begin(), indices.end(), NameKeys(entries, indices));
     } else {
         // Largest first; entries of equal size by name, so they keep one order whatever order the listing
-        // delivered them in. Names are compared only within a run of equal sizes: collating every name of
-        // a large folder would take longer than the listing.
-        const auto bytes = [&entries](std::size_t i) { return entries[i].allocatedBytes.value_or(-1); };
+        // delivered them in. Only names within a run of equal sizes are compared, and only theirs keyed.
+        std::vector<std::int64_t> sizes;
+        sizes.reserve(entries.size());
+        for (const AnalyzeEntry& entry : entries) sizes.push_back(entry.allocatedBytes.value_or(-1));
+        const auto bytes = [&sizes](std::size_t i) { return sizes[i]; };
         std::stable_sort(indices.begin(), indices.end(),
                          [&bytes](std::size_t a, std::size_t b) { return bytes(a) > bytes(b); });
-        for (auto run = indices.begin(); run != indices.end();) {
-            const auto runEnd =
-                std::find_if(run, indices.end(), [&](std::size_t i) { return bytes(i) != bytes(*run); });
-            if (runEnd - run > 1) stableSortByName(run, runEnd, names, comparator);
+        std::vector<std::pair<std::size_t, std::size_t>> runs;  // [first, last) positions in `indices`
+        std::vector<std::size_t> shared;
+        for (std::size_t run = 0; run < indices.size();) {
+            std::size_t runEnd = run + 1;
+            while (runEnd < indices.size() && bytes(indices[runEnd]) == bytes(indices[run])) ++runEnd;
+            if (runEnd - run > 1) {
+                runs.emplace_back(run, runEnd);
+                shared.insert(shared.end(), indices.begin() + static_cast<std::ptrdiff_t>(run),
+                              indices.begin() + static_cast<std::ptrdiff_t>(runEnd));
+            }
             run = runEnd;
         }
+        if (!runs.empty()) {
+            const NameKeys keys(entries, shared);
+            for (const auto& [first, last] : runs)
+                stableSortByName(indices.begin() + static_cast<std::ptrdiff_t>(first),
+                                 indices.begin() + static_cast<std::ptrdiff_t>(last), keys);
+        }
     }
-    std::vector<AnalyzeEntry> result;
-    result.reserve(entries.size());
-    for (const std::size_t i : indices) result.push_back(std::move(entries[i]));
-    return result;
+    // The entries put in that order where they are, one cycle of the permutation after another: no second
+    // list of them is made.
+    for (std::size_t start = 0; start < indices.size(); ++start) {
+        if (indices[start] == start) continue;
+        AnalyzeEntry held = std::move(entries[start]);
+        std::size_t at = start;
+        while (indices[at] != start) {
+            const std::size_t from = indices[at];
+            entries[at] = std::move(entries[from]);
+            indices[at] = at;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        indices[at] = at;
+    }
+    return entries;
 }
 
 void AnalyzeViewModel::resortEntries() {
@@ -574,15 +628,21 @@ void AnalyzeViewModel::startFolderListing() {
             std::vector<AnalyzeEntry> listed;
             ScanProgress progress;
             try {
-                MoveRefusals refusals;
-                DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token, &progress));
+                // Each of the scanner's sizing threads judges the entries it sized with its own refusals.
+                const ProtectionCheckMaker protection = [] {
+                    return [refusals = std::make_shared<MoveRefusals>()](const std::string& path) {
+                        return refusals->of(path);
+                    };
+                };
+                DiskScanner::Stream stream =
+                    scanner.scan(folder, cache, home, protection, ScanControl(token, &progress));
                 while (std::optional<std::vector<ScanEntry>> batch = stream.nextBatch()) {
                     std::vector<AnalyzeEntry> children;
                     children.reserve(batch->size());
                     for (ScanEntry& entry : *batch)
                         children.push_back({entry.id, std::move(entry.url), entry.isDirectory,
-                                            entry.allocatedBytes, entry.isReadable, entry.identity});
-                    for (AnalyzeEntry& child : children) child.protectionReason = refusals.of(child.url);
+                                            entry.allocatedBytes, entry.isReadable, entry.identity,
+                                            std::move(entry.protectionReason)});
                     // The folder's item count is known once its first items are sized: the lists are
                     // made that long once, instead of growing (and moving) step by step.
                     const bool first = listed.empty();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include <unordered_set>
 
 #include "app/core/removal/removal_run.h"
+#include "app/core/text/localized_compare.h"
 #include "app/engines/scan_errors.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
@@ -95,6 +97,54 @@ TEST_F(AnalyzeViewModelTest, EntriesSortBySizeWithUnknownLastAndByNameAsAFileBro
                                               analyzeEntry("/f/Folder 9", 1), analyzeEntry("/f/alpha", 1)};
     EXPECT_EQ(analyzeNames(Model::sorted(byName, Model::EntrySortOrder::name)),
               (std::vector<std::string>{"alpha", "folder 2", "Folder 9", "Folder 10"}));
+}
+
+TEST_F(AnalyzeViewModelTest, EntriesOfEqualSizeKeepTheComparatorsOrderOfNames) {
+    // Names in several scripts, cases, accents and digit runs: a few by hand, then a folder large enough to
+    // be sorted in parts, against one stable sort by the comparator itself.
+    const auto sortedNames = [](const std::vector<std::string>& names, Model::EntrySortOrder order) {
+        std::vector<AnalyzeEntry> entries;
+        for (const std::string& name : names) entries.push_back(analyzeEntry("/f/" + name, 7));
+        return analyzeNames(Model::sorted(std::move(entries), order));
+    };
+    const std::vector<std::string> few = {"file10", "File2", "\xC3\xA9t\xC3\xA9", "ete", "file2", "Ete"};
+    for (const auto order : {Model::EntrySortOrder::size, Model::EntrySortOrder::name})
+        EXPECT_EQ(sortedNames(few, order),
+                  (std::vector<std::string>{"ete", "Ete", "\xC3\xA9t\xC3\xA9", "File2", "file2", "file10"}));
+
+    const char* const stems[] = {"file",
+                                 "File",
+                                 "FILE",
+                                 "\xC3\xA9t\xC3\xA9",
+                                 "ete",
+                                 "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB",
+                                 "\xE6\x96\x87\xE4\xBB\xB6",
+                                 "\xCE\xB1\xCF\x81\xCF\x87\xCE\xB5\xCE\xAF\xCE\xBF",
+                                 "IMG_",
+                                 ".hidden"};
+    std::vector<AnalyzeEntry> many;
+    for (int i = 0; i < 18000; ++i) {
+        // Three sizes, so most entries share theirs; names equal but for case, and each name three times
+        // (they keep the order they came in).
+        const int number = (i / 10) % 600;
+        many.push_back(analyzeEntry("/f/" + std::string(stems[i % 10]) + std::to_string(number),
+                                    std::vector<std::int64_t>{4096, 8192, 0}[number % 3]));
+    }
+    const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
+    const auto name = [](const AnalyzeEntry& entry) {
+        return std::filesystem::path(entry.url).filename().string();
+    };
+    std::vector<AnalyzeEntry> bySize = many;
+    std::stable_sort(bySize.begin(), bySize.end(), [&](const AnalyzeEntry& a, const AnalyzeEntry& b) {
+        if (a.allocatedBytes != b.allocatedBytes) return a.allocatedBytes > b.allocatedBytes;
+        return comparator.less(name(a), name(b));
+    });
+    EXPECT_TRUE(Model::sorted(many, Model::EntrySortOrder::size) == bySize);
+    std::vector<AnalyzeEntry> byName = many;
+    std::stable_sort(byName.begin(), byName.end(), [&](const AnalyzeEntry& a, const AnalyzeEntry& b) {
+        return comparator.less(name(a), name(b));
+    });
+    EXPECT_TRUE(Model::sorted(many, Model::EntrySortOrder::name) == byName);
 }
 
 TEST_F(AnalyzeViewModelTest, TheOverviewTotalLeavesOutARootInsideAMeasuredRoot) {

@@ -4,7 +4,8 @@ fixture home where a coding tool keeps two shell snapshots (a cache), a session 
 settings (protected): selects the AI Data row, tabs to "aidata.scanButton" and presses Space; tabs to the
 preselected snapshots' checkbox and unmarks it with Space, marks every entry with Ctrl+A, tabs on to the
 transcripts' checkbox and unmarks it with Space; tabs to "aidata.moveToTrash", presses Space, tabs to
-"aidata.confirmMove" in the confirmation and presses Space. On every page it passes through, every usable
+"aidata.confirmMove" in the confirmation and presses Space; the page the rescan opens must say that 1 item
+moved to the Trash, and the keyboard must stay on the page. On every page it passes through, every usable
 control must have a name. Then it checks from outside that the snapshots are in the home's Trash, that the
 transcript and the settings stayed, and that the history holds one record for each snapshot under one
 session.
@@ -18,8 +19,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, tab_to,
-    trash_problem, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    count_phrase, end_problem, expect_all_named, expect_focus, expect_text, fail, history_problem, keys,
+    load_pyatspi, preflight, tab_to, trash_problem, wait_for_history_records, wait_until, window_of, write_file,
+    write_preferences)
 
 SNAPSHOTS = "aidata.checkbox.claude-code.shell-snapshots"
 TRANSCRIPTS = "aidata.checkbox.claude-code.transcripts"
@@ -99,6 +101,11 @@ def main():
             records = wait_for_history_records(session, 2)
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "the move", page="aidata.screen")
+            # The page the rescan opens says what the move did, counted in entries (the snapshots' two files
+            # are one entry), on the page itself (not only to a screen reader).
+            moved = wait_until(lambda: driver.showing(frame, "aidata.moved"), 60,
+                               what="the sentence of the move in the bar")
+            expect_text(driver, moved, "the move", count_phrase(1), "moved to the Trash")
         except SessionError as error:
             return fail(str(error), session)
 

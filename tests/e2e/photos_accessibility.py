@@ -5,9 +5,10 @@ the user's permission stored: selects "nav.photos", tabs to "Analyze Photos" and
 keyboard to land on the review's photos; finds one element a photo ("photos.tile.<path>"), the copy
 preselected and the original not; moves to the copy with the Right arrow, unmarks it with its accessibility
 action and marks it again with Space; tabs to "photos.delete", presses Space and confirms with
-"photos.confirmDelete". On every page it passes through, every usable control must have a name. Then it
-checks from outside that the copy is in the home's Trash (by trash-list's reckoning), that the original and
-the other picture stayed, and that the history holds one record naming the copy's path.
+"photos.confirmDelete"; the page must then say that 1 item moved to the Trash, with the keyboard still on
+it. On every page it passes through, every usable control must have a name. Then it checks from outside
+that the copy is in the home's Trash (by trash-list's reckoning), that the original and the other picture
+stayed, and that the history holds one record naming the copy's path.
 
 Usage: photos_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -22,8 +23,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, expect_focus, fail, focus_on, history_problem, keys, load_pyatspi, preflight, tab_to,
-    trash_problem, wait_for_history_records, wait_until, write_preferences)
+    count_phrase, end_problem, expect_all_named, expect_focus, expect_text, fail, focus_on, history_problem, keys,
+    load_pyatspi, preflight, tab_to, trash_problem, wait_for_history_records, wait_until, write_preferences)
 
 
 def write_png(path, seed, width=320, height=240):
@@ -168,6 +169,10 @@ def main():
             records = wait_for_history_records(session, 1)
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "the delete", page="photos.screen")
+            # The page says what the delete did, on the page itself (not only to a screen reader).
+            moved = wait_until(lambda: driver.showing(frame, "photos.moved"), 30,
+                               what="the sentence of the delete")
+            expect_text(driver, moved, "the delete", count_phrase(1), "moved to the Trash")
         except SessionError as error:
             return fail(str(error), session)
 

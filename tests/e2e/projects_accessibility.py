@@ -4,10 +4,10 @@ a fixture home with ~/code/p1 (package.json, node_modules), ~/code/p2/target wit
 ~/code/p3 (Cargo.toml, target): selects the Projects row, tabs to "projects.scanButton" and presses Space;
 tabs into the list, where each row is named by its kind, its project's folder and its size; marks the
 first row with Space and the second with the Down arrow and Space; tabs to "projects.moveToTrash", presses
-Space, tabs to "projects.confirmMove" in the confirmation and presses Space. On every page it passes
-through, every usable control must have a name. Then it checks from outside that p1's and p3's artifacts
-are in the home's Trash, that p2's folder stayed, and that the history holds one record for each under one
-session.
+Space, tabs to "projects.confirmMove" in the confirmation and presses Space; the page must then say that 2
+items moved to the Trash, with the keyboard still on it. On every page it passes through, every usable
+control must have a name. Then it checks from outside that p1's and p3's artifacts are in the home's Trash,
+that p2's folder stayed, and that the history holds one record for each under one session.
 
 Usage: projects_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -18,8 +18,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, tab_to,
-    trash_problem, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    count_phrase, end_problem, expect_all_named, expect_focus, expect_text, fail, history_problem, keys,
+    load_pyatspi, preflight, tab_to, trash_problem, wait_for_history_records, wait_until, window_of, write_file,
+    write_preferences)
 
 
 def fixture_home(home):
@@ -112,6 +113,10 @@ def main():
             records = wait_for_history_records(session, 2)
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "the move", page="projects.screen")
+            # The page says what the move did, on the page itself (not only to a screen reader).
+            moved = wait_until(lambda: driver.showing(frame, "projects.empty.moved"), 30,
+                               what="the sentence of the move under the empty page")
+            expect_text(driver, moved, "the move", count_phrase(2), "moved to the Trash")
         except SessionError as error:
             return fail(str(error), session)
 

@@ -125,6 +125,7 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
 AIDataView::~AIDataView() { context_.homeAccess.observers().stopObserving(homeToken_); }
 
 InlineNotice* AIDataView::errorLine() const { return bar_->notice(); }
+InlineNotice* AIDataView::movedLine() const { return page_ == Page::empty ? movedOnEmpty_ : movedInBar_; }
 TextLabel* AIDataView::progressLine() const { return bar_->progressLine(); }
 TextLabel* AIDataView::selectionSummary() const { return bar_->summary(); }
 GradientButtonStyle* AIDataView::moveButton() const { return bar_->moveButton(); }
@@ -174,6 +175,13 @@ QWidget* AIDataView::makeEmpty() {
     QPushButton* again =
         borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.emptyNewScan"));
     connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
+    movedOnEmpty_ = new InlineNotice({.text = {.style = TextStyle::callout,
+                                               .tint = PaletteColor::success,
+                                               .wrap = true,
+                                               .alignment = Qt::AlignHCenter}});
+    movedOnEmpty_->setObjectName(QStringLiteral("aidata.empty.moved"));
+    // The whole width of the card: the sentence wraps there, centred.
+    empty->actionsLayout()->addWidget(movedOnEmpty_);
     empty->addAction(again);
     return empty;
 }
@@ -259,6 +267,7 @@ QWidget* AIDataView::makeResults() {
                           .noticeTint = PaletteColor::warning,
                           .textsLeastWidth = trashLine + 32});
     bar_->setObjectName(QStringLiteral("aidata.bottomBar"));
+    movedInBar_ = bar_->addNotice(QStringLiteral("aidata.moved"), PaletteColor::success);
     newScan_ =
         borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.newScan"));
     connect(newScan_, &QPushButton::clicked, model_, &AIDataViewModel::scan);
@@ -449,6 +458,14 @@ void AIDataView::refresh() {
         },
         QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), count > 0 && !executing);
     bar_->notice()->setNotice(model_->errorMessage());
+    // Green when every item went, orange when some stayed.
+    const std::optional<QString> moved = model_->movedText();
+    const Tint movedTint =
+        !model_->lastMove() || model_->lastMove()->complete() ? PaletteColor::success : PaletteColor::warning;
+    for (InlineNotice* line : {movedInBar_, movedOnEmpty_}) {
+        line->messageLabel()->setTint(movedTint);
+        line->setNotice(moved);
+    }
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
 
     confirmation_.show(model_->showConfirmation());

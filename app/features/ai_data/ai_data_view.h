@@ -53,6 +53,9 @@ public:
     // The bottom bar; its error line shows the model's error message.
     ReviewBar* bar() const { return bar_; }
     InlineNotice* errorLine() const;
+    // What the last move did, on the page the rescan after it shows: in the bar over the results, else
+    // under the empty page's message. Hidden until a move ends and again from the next scan or move.
+    InlineNotice* movedLine() const;
     // How far the removal run in hand is; shown only while it goes on.
     TextLabel* progressLine() const;
     TextLabel* selectionSummary() const;
@@ -99,6 +102,9 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     ReviewBar* bar_ = nullptr;
     QPushButton* newScan_ = nullptr;
+    // The moved line of the results' bar and of the empty page.
+    InlineNotice* movedInBar_ = nullptr;
+    InlineNotice* movedOnEmpty_ = nullptr;
     // The results the list shows, and each selectable row's checkbox by entry identifier.
     std::vector<AIToolScanResult> shown_;
     std::map<std::string, QCheckBox*> checkboxes_;

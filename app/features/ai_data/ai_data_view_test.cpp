@@ -18,9 +18,11 @@
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/review_bar.h"
@@ -337,6 +339,106 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_EQ(control("aidata.checkbox.demo.cache"), nullptr);
     EXPECT_NE(control("aidata.checkbox.demo.models"), nullptr);
     EXPECT_NE(control("aidata.protected.demo.settings"), nullptr);
+}
+
+// After a move the page the rescan opens says in one sentence what moved, counted in entries as the
+// confirmation counted them, and what it freed, and what stayed when anything did: in the bar over what is
+// left, or under the empty page's message when nothing is left; the keyboard stays on the page. The next
+// scan takes the sentence away.
+TEST_F(AIDataViewTest, AfterAMoveThePageSaysWhatMovedAndWhatStayedUntilTheNextScan) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> excluded;  // exceptions added before the move
+        std::set<std::string> selected;
+        std::set<std::string> moved;  // the entries that go whole
+        AIDataPage page;
+        const char* identifier;  // of the line that says it
+        const char* text;        // the sentence, with %1 for the size freed
+        Tint tint;
+    };
+    const Case cases[] = {
+        {"every entry went",
+         {},
+         {"demo.cache", "demo.history", "demo.models", "cli.logs"},
+         {"demo.cache", "demo.history", "demo.models", "cli.logs"},
+         AIDataPage::empty,
+         "aidata.empty.moved",
+         "4 items moved to the Trash — %1 freed.",
+         PaletteColor::success},
+        {"a cache file was refused",
+         {".demo/cache/b.bin"},
+         {"demo.cache", "demo.history"},
+         {"demo.history"},
+         AIDataPage::results,
+         "aidata.moved",
+         "1 item moved to the Trash — %1 freed. 1 item refused by protection.",
+         PaletteColor::warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing is left for an empty page only without the protected settings.
+        std::filesystem::remove(home + "/.demo/settings.json");
+        std::vector<std::string> excluded;
+        for (const std::string& path : c.excluded) excluded.push_back(home + "/" + path);
+        preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({}));
+        show();
+        keepFocusWithin(&view());
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        scanToReview();
+        EXPECT_FALSE(view().movedLine()->isVisible());
+        std::int64_t freed = 0;
+        for (const AIDataEntry& entry : view().model().allEntries())
+            if (c.moved.contains(entry.id)) freed += entry.sizeInBytes.value_or(0);
+        preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList(excluded));
+
+        view().model().setSelection(c.selected);
+        QApplication::processEvents();
+        view().moveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view().moveButton(), Qt::Key_Space);
+        QApplication::processEvents();
+        ASSERT_NE(view().confirmation(), nullptr);
+        QTest::keyClick(view().confirmation()->confirmButton(), Qt::Key_Space);
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return view().model().phase() == AIDataPhase::review && view().page() == c.page &&
+                   view().movedLine()->isVisible();
+        })) << static_cast<int>(view().page());
+
+        stage->save(std::string("aidata-moved-") + (c.excluded.empty() ? "all" : "refused"));
+        InlineNotice* moved = view().movedLine();
+        EXPECT_EQ(moved->objectName(), c.identifier);
+        EXPECT_EQ(
+            withoutIsolationMarks(moved->text().toStdString()),
+            QString::fromUtf8(c.text).arg(QString::fromStdString(formatByteCount(freed))).toStdString());
+        // Whole, not cut by the card.
+        TextLabel* sentence = moved->messageLabel();
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+        ASSERT_TRUE(moved->messageLabel()->look().tint.has_value());
+        EXPECT_EQ(moved->messageLabel()->look().tint->resolve(Appearance::light),
+                  c.tint.resolve(Appearance::light));
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        EXPECT_TRUE(test::processEventsUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && view().isAncestorOf(focus) && focus->isVisible();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nothing");
+
+        // A scan the user starts leaves the move behind.
+        view().model().scan();
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == AIDataPhase::review; }));
+        QApplication::processEvents();
+        EXPECT_FALSE(view().movedLine()->isVisible());
+
+        // The next case starts from the fixture home again.
+        for (const auto& [path, size] : {std::pair{".demo/cache/a.bin", 8192u},
+                                         {".demo/cache/b.bin", 4096u},
+                                         {".demo/history.jsonl", 4096u},
+                                         {".demo/models/weights.gguf", 16384u},
+                                         {".helper/logs/run.log", 4096u}}) {
+            if (!std::filesystem::exists(home + "/" + path)) tree.file(path, {.size = size});
+        }
+    }
 }
 
 // The review is done from the keyboard: Tab goes down the page (Select All, each row's checkbox, New

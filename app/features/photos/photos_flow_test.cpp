@@ -6,9 +6,12 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/photos/photos_test_fixture.h"
 #include "app/ui/text/localized_text.h"
@@ -53,7 +56,10 @@ TEST_F(PhotosFlowTest, DeletingAWholeGroupKeepsOnePhotoAndSaysSo) {
     analyze(*photos);
     photos->toggleSelection(keeper);
     ASSERT_EQ(photos->selection().size(), 3u);
+    const auto freed =
+        static_cast<std::int64_t>(std::filesystem::file_size(copy) + std::filesystem::file_size(small));
     QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+    QSignalSpy announcements(photos.get(), &PhotosViewModel::announcement);
 
     photos->deleteSelected();
     EXPECT_EQ(photos->phase(), PhotosPhase::deleting);
@@ -79,6 +85,16 @@ TEST_F(PhotosFlowTest, DeletingAWholeGroupKeepsOnePhotoAndSaysSo) {
     EXPECT_EQ(sounds.played.back(), SystemSound::succeeded);
     ASSERT_TRUE(widgets.facts().lastCleanup.has_value());
     EXPECT_GT(widgets.facts().lastCleanup->freedBytes, 0);
+    // What the deletion did is kept for the page and heard as the page says it.
+    EXPECT_EQ(photos->lastMove(), std::optional(MoveOutcome{.moved = 2, .freedBytes = freed}));
+    ASSERT_TRUE(photos->movedText().has_value());
+    EXPECT_EQ(withoutIsolationMarks(photos->movedText()->toStdString()),
+              "2 items moved to the Trash — " + formatByteCount(freed) + " freed.");
+    ASSERT_EQ(announcements.count(), 1);
+    EXPECT_EQ(announcements.at(0).at(0).toString(), "Cleanup complete. " + *photos->movedText());
+    // The next analysis leaves it behind.
+    analyze(*photos);
+    EXPECT_EQ(photos->lastMove(), std::nullopt);
 }
 
 TEST_F(PhotosFlowTest, WithoutAHistoryStoreNothingIsDeleted) {
@@ -103,21 +119,26 @@ TEST_F(PhotosFlowTest, AProtectedPhotoStaysAndTheNextDeletionClearsTheMessage) {
     photos->prepare(history);
     analyze(*photos);
     UserWhitelistStore::save({copy}, *preferences);
+    const auto smallSize = static_cast<std::int64_t>(std::filesystem::file_size(small));
 
     photos->deleteSelected();
     waitForDeletion(*photos);
     EXPECT_TRUE(exists(copy));
     EXPECT_FALSE(exists(small));
     ASSERT_TRUE(photos->lastError().has_value());
+    EXPECT_EQ(photos->lastMove(),
+              std::optional(MoveOutcome{.moved = 1, .freedBytes = smallSize, .refused = 1}));
     EXPECT_EQ(sounds.played.back(), SystemSound::partlyRefused);
     // The refused photo stays in the group and in the selection.
     EXPECT_TRUE(photos->selection().contains(copy));
 
     UserWhitelistStore::save({}, *preferences);
+    const auto copySize = static_cast<std::int64_t>(std::filesystem::file_size(copy));
     photos->deleteSelected();
     waitForDeletion(*photos);
     EXPECT_FALSE(photos->lastError().has_value());
     EXPECT_FALSE(exists(copy));
+    EXPECT_EQ(photos->lastMove(), std::optional(MoveOutcome{.moved = 1, .freedBytes = copySize}));
 }
 
 TEST_F(PhotosFlowTest, APictureChangedAfterTheAnalysisStaysWhenItsPhotoIsDeleted) {
@@ -187,6 +208,7 @@ TEST_F(PhotosFlowTest, AGroupWhoseKeptPhotoChangedIsLeftWholeAndTheMessageSaysWh
         // The blurry shot is chosen too: a group without a kept photo is not held back.
         photos->toggleSelection(soft);
         row.change(keeper);
+        const auto softSize = static_cast<std::int64_t>(std::filesystem::file_size(soft));
 
         photos->deleteSelected();
         waitForDeletion(*photos);
@@ -201,6 +223,9 @@ TEST_F(PhotosFlowTest, AGroupWhoseKeptPhotoChangedIsLeftWholeAndTheMessageSaysWh
                                                 "the analysis.")));
         EXPECT_NE(sounds.played.back(), SystemSound::succeeded);
         EXPECT_TRUE(photos->selection().contains(copy));
+        // The two photos held back with their group could not be moved.
+        EXPECT_EQ(photos->lastMove(),
+                  std::optional(MoveOutcome{.moved = 1, .freedBytes = softSize, .failed = 2}));
     }
 }
 

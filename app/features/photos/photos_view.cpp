@@ -157,6 +157,7 @@ void PhotosView::refreshNow() {
     if (rebuilt) rebuildPage(wanted);
     if (page_ == Page::progress) updateProgress();
     if (page_ == Page::review) updateReview();
+    updateMoved();
     if (rebuilt && (pageHadFocus || (isVisible() && !window()->focusWidget())))
         if (QWidget* control = mainControl()) control->setFocus(Qt::OtherFocusReason);
 }
@@ -198,7 +199,7 @@ void PhotosView::rebuildPage(Page page) {
         filter_ = nullptr;
         selectAll_ = selectVisible_ = analyzeAgain_ = delete_ = nullptr;
         description_ = emptyFilter_ = summary_ = nullptr;
-        error_ = notice_ = nullptr;
+        error_ = notice_ = moved_ = nullptr;
         groupList_ = nullptr;
         deletingSpinner_ = nullptr;
         page_ = page;
@@ -285,6 +286,16 @@ QWidget* PhotosView::makeHero(Page page) {
             break;
     }
     hero->setObjectName(QStringLiteral("photos.hero"));
+    // A deletion that took the last photos of every group says what it did here.
+    if (page != Page::intro && page != Page::denied) {
+        moved_ = new InlineNotice({.text = {.style = TextStyle::callout,
+                                            .tint = PaletteColor::success,
+                                            .wrap = true,
+                                            .alignment = Qt::AlignHCenter}});
+        moved_->setObjectName(QStringLiteral("photos.moved"));
+        moved_->setNotice(std::nullopt);
+        hero->actionsLayout()->insertWidget(0, moved_);
+    }
     return hero;
 }
 
@@ -402,8 +413,8 @@ QWidget* PhotosView::makeReview() {
         new TextLabel(localizedText("Goes to Recently Deleted in Photos — you can recover it for 30 days"),
                       {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
     texts->addWidget(whereTo);
-    for (auto [line, identifier] :
-         {std::pair{&error_, "photos.error"}, std::pair{&notice_, "photos.notice"}}) {
+    for (auto [line, identifier] : {std::pair{&moved_, "photos.moved"}, std::pair{&error_, "photos.error"},
+                                    std::pair{&notice_, "photos.notice"}}) {
         *line = new InlineNotice(
             {.text = {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}});
         (*line)->setObjectName(QString::fromLatin1(identifier));
@@ -484,6 +495,14 @@ void PhotosView::updateReview() {
                           "Photos, where you can recover them for 30 days."),
             deleteTitle(selected, context_.loc));
     }
+}
+
+void PhotosView::updateMoved() {
+    if (!moved_) return;
+    // Green when every photo went, orange when some stayed.
+    const bool complete = !model_->lastMove() || model_->lastMove()->complete();
+    moved_->messageLabel()->setTint(complete ? PaletteColor::success : PaletteColor::warning);
+    moved_->setNotice(model_->movedText());
 }
 
 void PhotosView::openPrivacySettings() {

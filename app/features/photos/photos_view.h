@@ -54,6 +54,10 @@ public:
     QWidget* pageWidget() const { return pageWidget_; }
     // The review's group list, or null on another page.
     PhotoGroupListView* groupList() const { return groupList_; }
+    // What the last deletion did: in the review's bar, or under the message of the page that shows no
+    // group; null on the other pages. Hidden until a deletion ends and again from the next analysis or
+    // deletion.
+    InlineNotice* movedLine() const { return moved_; }
     PhotoThumbnailCache& thumbnails() { return *thumbnails_; }
     DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
     // Applies the model's state now instead of at the end of the event-loop turn.
@@ -80,6 +84,7 @@ private:
     QWidget* makeReview();
     void updateProgress();
     void updateReview();
+    void updateMoved();
     void openPrivacySettings();
     // Asks the user, on a confirmation sheet, to let the screen read the photos; true when allowed.
     bool askAccess();
@@ -108,6 +113,7 @@ private:
     TextLabel* summary_ = nullptr;
     InlineNotice* error_ = nullptr;
     InlineNotice* notice_ = nullptr;
+    InlineNotice* moved_ = nullptr;
     QWidget* deletingSpinner_ = nullptr;
     QPushButton* analyzeAgain_ = nullptr;
     QPushButton* delete_ = nullptr;

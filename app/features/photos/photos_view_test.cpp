@@ -24,6 +24,7 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/move_titles.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/features/photos/photos_view_test_fixture.h"
@@ -31,6 +32,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/page_focus.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/accessibility_reader.h"
@@ -173,6 +175,97 @@ TEST_F(PhotosViewTest, AReviewedCopyGoesToTheTrashWithItsRecordAndTheKeeperStays
     EXPECT_EQ(entries[0].outcome, "trashed");
     EXPECT_EQ(entries[0].sizeInBytes, copySize);
     EXPECT_EQ(view().confirmation(), nullptr);
+}
+
+// After a deletion the page says in one sentence what went to the Trash and what it freed, and what
+// stayed when anything did: in the bar over the groups that are left, or under the message of the page
+// that shows none; the keyboard stays on the page. The next analysis takes the sentence away.
+TEST_F(PhotosViewTest, AfterADeletionThePageSaysWhatMovedAndWhatStayedUntilTheNextAnalysis) {
+    struct Case {
+        const char* name;
+        bool protectCopy;  // an exception covers the copy before the deletion
+        bool withBlurry;   // the blurry shot is chosen too
+        PhotosPage page;
+        const char* text;  // %1: the count, %2: the size freed
+        Tint tint;
+    };
+    const Case cases[] = {
+        {"the copies went", false, false, PhotosPage::review, "%1 items moved to the Trash — %2 freed.",
+         PaletteColor::success},
+        {"the copy was refused", true, false, PhotosPage::review,
+         "%1 item moved to the Trash — %2 freed. 1 item refused by protection.", PaletteColor::warning},
+        {"no group is left", false, true, PhotosPage::nothingFound, "%1 items moved to the Trash — %2 freed.",
+         PaletteColor::success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        resetTrash();
+        makeLibrary();
+        UserWhitelistStore::save({}, *preferences);
+        show();
+        keepFocusWithin(&view());
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        analyzeFromIntro();
+        ASSERT_EQ(view().model().selection(), (PhotoIDSet{copy, small}));
+        EXPECT_FALSE(view().movedLine()->isVisible());
+        if (c.withBlurry) view().model().toggleSelection(soft);
+        if (c.protectCopy) UserWhitelistStore::save({copy}, *preferences);
+        std::vector<std::string> going = {small};
+        if (!c.protectCopy) going.push_back(copy);
+        if (c.withBlurry) going.push_back(soft);
+        std::int64_t freed = 0;
+        for (const std::string& path : going)
+            freed += static_cast<std::int64_t>(std::filesystem::file_size(path));
+        view().refreshNow();
+
+        auto* remove = control<QAbstractButton>("photos.delete");
+        ASSERT_NE(remove, nullptr);
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Space);
+        QApplication::processEvents();
+        ASSERT_NE(view().confirmation(), nullptr);
+        QTest::keyClick(view().confirmation()->confirmButton(), Qt::Key_Space);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+        view().refreshNow();
+
+        ASSERT_EQ(view().page(), c.page);
+        stage->save(std::string("photos-moved-") + (c.protectCopy  ? "refused"
+                                                    : c.withBlurry ? "all"
+                                                                   : "copies"));
+        InlineNotice* moved = view().movedLine();
+        ASSERT_NE(moved, nullptr);
+        EXPECT_TRUE(moved->isVisible());
+        EXPECT_EQ(withoutIsolationMarks(moved->text().toStdString()),
+                  QString::fromUtf8(c.text)
+                      .arg(going.size())
+                      .arg(QString::fromStdString(formatByteCount(freed)))
+                      .toStdString());
+        // Whole, not cut by the card.
+        TextLabel* sentence = moved->messageLabel();
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+        ASSERT_TRUE(moved->messageLabel()->look().tint.has_value());
+        EXPECT_EQ(moved->messageLabel()->look().tint->resolve(Appearance::light),
+                  c.tint.resolve(Appearance::light));
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        EXPECT_TRUE(processEventsUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && view().isAncestorOf(focus) && focus->isVisible();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nothing");
+
+        // The next analysis leaves the deletion behind.
+        view().model().analyze();
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+        view().refreshNow();
+        EXPECT_TRUE(view().movedLine() == nullptr || !view().movedLine()->isVisible());
+    }
+    UserWhitelistStore::save({}, *preferences);
 }
 
 // A tile's element ends with its tile and with its list: when the filter shows other groups and when

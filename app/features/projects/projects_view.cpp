@@ -79,6 +79,22 @@ private:
     QString pair_;
 };
 
+// The line under an empty page's message that says what the last move did: "<page>.moved".
+InlineNotice* heroMovedLine(const QString& page) {
+    auto* line = new InlineNotice({.text = {.style = TextStyle::callout,
+                                            .tint = PaletteColor::success,
+                                            .wrap = true,
+                                            .alignment = Qt::AlignHCenter}});
+    line->setObjectName(page + QStringLiteral(".moved"));
+    return line;
+}
+
+// Shows `text` on `line`, green when every item went, orange when some stayed.
+void showMoved(InlineNotice* line, const std::optional<QString>& text, bool complete) {
+    line->messageLabel()->setTint(complete ? PaletteColor::success : PaletteColor::warning);
+    line->setNotice(text);
+}
+
 }  // namespace
 
 ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
@@ -117,6 +133,16 @@ ProjectsView::~ProjectsView() = default;
 CandidateListModel* ProjectsView::listModel() const { return list_->listModel(); }
 TextLabel* ProjectsView::selectionSummary() const { return bar_->summary(); }
 InlineNotice* ProjectsView::errorLine() const { return bar_->notice(); }
+InlineNotice* ProjectsView::movedLine() const {
+    switch (page_) {
+        case Page::empty:
+            return movedOnEmpty_;
+        case Page::incomplete:
+            return movedOnIncomplete_;
+        default:
+            return movedInBar_;
+    }
+}
 TextLabel* ProjectsView::progressLine() const { return bar_->progressLine(); }
 GradientButtonStyle* ProjectsView::moveButton() const { return bar_->moveButton(); }
 
@@ -157,6 +183,9 @@ QWidget* ProjectsView::makeEmpty() {
     QPushButton* another =
         borderedButton(localizedText("Choose Another Root…"), QStringLiteral("projects.chooseAnotherRoot"));
     connect(another, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
+    movedOnEmpty_ = heroMovedLine(QStringLiteral("projects.empty"));
+    // The whole width of the card: the sentence wraps there, centred.
+    empty_->actionsLayout()->addWidget(movedOnEmpty_);
     empty_->addAction(another);
     return empty_;
 }
@@ -169,6 +198,8 @@ QWidget* ProjectsView::makeIncomplete() {
     QPushButton* another =
         borderedButton(localizedText("Choose Another Root…"), QStringLiteral("projects.chooseAnotherRoot"));
     connect(another, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
+    movedOnIncomplete_ = heroMovedLine(QStringLiteral("projects.incomplete"));
+    incomplete_->actionsLayout()->addWidget(movedOnIncomplete_);
     incomplete_->addAction(another);
     return incomplete_;
 }
@@ -219,6 +250,7 @@ QWidget* ProjectsView::makeResults() {
                               .horizontalAdvance(localizedText("Goes to the Trash — you can put it back"));
     bar_ = new ReviewBar({.identifier = QStringLiteral("projects"), .textsLeastWidth = trashLine + 32});
     bar_->setObjectName(QStringLiteral("projects.actionBar"));
+    movedInBar_ = bar_->addNotice(QStringLiteral("projects.moved"), PaletteColor::success);
     otherRoot_ = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
                                 QStringLiteral("folder"));
     connect(otherRoot_, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
@@ -312,6 +344,10 @@ void ProjectsView::refresh() {
         },
         QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), count > 0 && !executing);
     bar_->notice()->setNotice(model_->errorMessage());
+    const std::optional<QString> moved = model_->movedText();
+    const bool complete = !model_->lastMove() || model_->lastMove()->complete();
+    for (InlineNotice* line : {movedInBar_, movedOnEmpty_, movedOnIncomplete_})
+        showMoved(line, moved, complete);
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
     listModel()->setInteractive(phase != ProjectsPhase::executing);
     // One thing at a time: while a removal runs, nothing may replace or change what it acts on.

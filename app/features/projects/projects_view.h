@@ -64,6 +64,9 @@ public:
     QPushButton* otherRootButton() const { return otherRoot_; }
     // The bottom bar; its error line shows the model's error message.
     ReviewBar* bar() const { return bar_; }
+    // What the last move did, on the page shown after it: in the bar over the results, else under the
+    // empty or incomplete page's message. Hidden until a move ends and again from the next search or move.
+    InlineNotice* movedLine() const;
     TextLabel* selectionSummary() const;
     InlineNotice* errorLine() const;
     // How far the removal run in hand is; shown only while it goes on.
@@ -115,6 +118,10 @@ private:
     CandidateListView* list_ = nullptr;
     ReviewBar* bar_ = nullptr;
     QPushButton* otherRoot_ = nullptr;
+    // The moved line of the results' bar, of the empty page and of the incomplete page.
+    InlineNotice* movedInBar_ = nullptr;
+    InlineNotice* movedOnEmpty_ = nullptr;
+    InlineNotice* movedOnIncomplete_ = nullptr;
     // The artifacts the list shows, and the artifact of each row's item.
     std::vector<ProjectArtifact> shown_;
     std::unordered_map<Uuid, std::size_t> rowArtifact_;

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
@@ -405,6 +406,84 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     ASSERT_TRUE(view().errorLine()->messageLabel()->look().tint.has_value());
     EXPECT_EQ(view().errorLine()->messageLabel()->look().tint->resolve(Appearance::light),
               Palette::danger(Appearance::light));
+}
+
+// After a move the page says in one sentence what moved and what it freed, and what stayed when anything
+// did: in the bar over what is left, or under the empty page's message when nothing is left; the keyboard
+// stays on the page. The next search takes the sentence away.
+TEST_F(ProjectsViewTest, AfterAMoveThePageSaysWhatMovedAndWhatStayedUntilTheNextSearch) {
+    struct Case {
+        const char* name;
+        bool excludeTarget;  // an exception covers p3's target before the move
+        ProjectsPage page;
+        const char* identifier;  // of the line that says it
+        const char* stayed;      // what the sentence adds after what moved
+        Tint tint;
+    };
+    const Case cases[] = {
+        {"every artifact went", false, ProjectsPage::empty, "projects.empty.moved", "",
+         PaletteColor::success},
+        {"one was refused", true, ProjectsPage::results, "projects.moved", " 1 item refused by protection.",
+         PaletteColor::warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists(home + "/code/p1/node_modules"))
+            tree.file("code/p1/node_modules/left-pad/index.js", {.size = 64 * 1024});
+        if (!std::filesystem::exists(home + "/code/p3/target"))
+            tree.file("code/p3/target/debug/app", {.size = 16 * 1024});
+        preferences->set(
+            UserWhitelistStore::preferenceKey,
+            PreferenceValue::stringList(c.excludeTarget ? std::vector<std::string>{home + "/code/p3/target"}
+                                                        : std::vector<std::string>{}));
+        show([this] { return std::vector<std::string>{home + "/code"}; });
+        keepFocusWithin(&view());
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        scanFromLanding();
+        EXPECT_FALSE(view().movedLine()->isVisible());
+        const std::int64_t moving = *view().model().artifacts()[0].sizeInBytes +
+                                    (c.excludeTarget ? 0 : *view().model().artifacts()[1].sizeInBytes);
+
+        QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        view().moveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view().moveButton(), Qt::Key_Space);
+        QApplication::processEvents();
+        ASSERT_NE(view().confirmation(), nullptr);
+        QTest::keyClick(view().confirmation()->confirmButton(), Qt::Key_Space);
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
+        QApplication::processEvents();
+
+        ASSERT_EQ(view().page(), c.page);
+        stage->save(std::string("projects-moved-") + (c.excludeTarget ? "refused" : "all"));
+        InlineNotice* moved = view().movedLine();
+        EXPECT_EQ(moved->objectName(), c.identifier);
+        EXPECT_TRUE(moved->isVisible());
+        EXPECT_EQ(withoutIsolationMarks(moved->text().toStdString()),
+                  (c.excludeTarget ? "1 item" : "2 items") + std::string(" moved to the Trash — ") +
+                      formatByteCount(moving) + " freed." + c.stayed);
+        // Whole, not cut by the card.
+        TextLabel* sentence = moved->messageLabel();
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+        ASSERT_TRUE(moved->messageLabel()->look().tint.has_value());
+        EXPECT_EQ(moved->messageLabel()->look().tint->resolve(Appearance::light),
+                  c.tint.resolve(Appearance::light));
+        stage->root().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+        EXPECT_TRUE(test::processEventsUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && view().isAncestorOf(focus) && focus->isVisible();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nothing");
+
+        // A new search leaves the move behind.
+        view().model().scan({home + "/code"});
+        ASSERT_TRUE(
+            test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::review; }));
+        QApplication::processEvents();
+        EXPECT_FALSE(view().movedLine()->isVisible());
+    }
 }
 
 // Tab goes down the page: Select All, the list, Other Root…, then the move button.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -84,6 +85,7 @@ void AIDataViewModel::scan() {
     assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
     assignIfChanged(*this, selection_, std::set<std::string>());
     assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, lastMove_, std::optional<MoveOutcome>());
 
     scanTask_.emplace();
     const std::uint64_t scan = ++scanID_;
@@ -124,13 +126,15 @@ void AIDataViewModel::confirmMove() {
     if (selected.empty()) return;
 
     assignIfChanged(*this, phase_, Phase::executing);
+    assignIfChanged(*this, lastMove_, std::optional<MoveOutcome>());
     std::vector<Candidate> candidates = trashCandidates(selected);
-    removal_.moveSelection(this, store_, std::move(candidates), sources_.moveToTrash,
-                           removalProgress_.start(),
-                           [this](std::optional<SelectionRunResults> run) { removalEnded(std::move(run)); });
+    removal_.moveSelection(
+        this, store_, std::move(candidates), sources_.moveToTrash, removalProgress_.start(),
+        [this, selected](std::optional<SelectionRunResults> run) { removalEnded(std::move(run), selected); });
 }
 
-void AIDataViewModel::removalEnded(std::optional<SelectionRunResults> started) {
+void AIDataViewModel::removalEnded(std::optional<SelectionRunResults> started,
+                                   const std::vector<AIDataEntry>& entries) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, selection included, with the reason.
@@ -146,10 +150,17 @@ void AIDataViewModel::removalEnded(std::optional<SelectionRunResults> started) {
     services_.widgets.recordLastCleanup(freedBytes(run.results), WidgetFacts::Category::aiData,
                                         std::chrono::system_clock::now());
     std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
-    emit announcement(localizedText("Cleanup complete"));
+    const MoveOutcome moved = moveOutcome(entries, run.results);
+    emit announcement(moveEndAnnouncement(moved));
     scan();
-    // The rescan clears the last message; a run cut short by the history says so over the new review.
+    // The rescan clears the last messages; what the run did, and a run cut short by the history, are told
+    // over the new review.
+    assignIfChanged(*this, lastMove_, std::optional(moved));
     if (stopped) assignIfChanged(*this, errorMessage_, std::move(stopped));
+}
+
+std::optional<QString> AIDataViewModel::movedText() const {
+    return lastMove_ ? std::optional(moveOutcomeText(*lastMove_)) : std::nullopt;
 }
 
 void AIDataViewModel::setSelected(const AIDataEntry& entry, bool selected) {
@@ -271,6 +282,29 @@ AIDataViewModel::CoverageSummary AIDataViewModel::cacheAndModelsSummary(
     }
     return {static_cast<std::int64_t>(caches.size()), knownTotalBytes(caches),
             static_cast<std::int64_t>(models.size()), knownTotalBytes(models)};
+}
+
+MoveOutcome AIDataViewModel::moveOutcome(const std::vector<AIDataEntry>& entries,
+                                         const std::vector<OperationResult>& results) {
+    MoveOutcome outcome;
+    for (const AIDataEntry& entry : entries) {
+        const CleanCategoryID category{"ai." + entry.id};
+        std::vector<OperationResult> own;
+        std::copy_if(results.begin(), results.end(), std::back_inserter(own),
+                     [&](const OperationResult& result) { return result.candidate.category == category; });
+        const MoveOutcome targets = moveOutcomeOf(own);
+        if (targets.failed > 0) {
+            ++outcome.failed;
+        } else if (targets.refused > 0) {
+            ++outcome.refused;
+        } else if (targets.moved > 0) {
+            ++outcome.moved;
+            outcome.freedBytes += entry.sizeInBytes.value_or(targets.freedBytes);
+            continue;
+        }
+        outcome.freedBytes += targets.freedBytes;
+    }
+    return outcome;
 }
 
 std::optional<std::int64_t> AIDataViewModel::knownTotalBytes(const std::vector<AIDataEntry>& entries) {

@@ -32,6 +32,7 @@
 #include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/run_progress_sampler.h"
 #include "app/ui/tasks/screen_services.h"
+#include "app/ui/text/move_outcome_text.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
@@ -87,6 +88,12 @@ public:
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
     // Items of the last removal that were neither moved to the Trash nor already gone.
     std::int64_t lastOutcomeFailures() const { return lastOutcomeFailures_; }
+    // What the last removal did, one item per entry (see moveOutcome); it stays over the rescan that
+    // follows it. None before the first removal, from a scan the user starts or the start of another
+    // removal, and after a removal that failed before its first item.
+    const std::optional<MoveOutcome>& lastMove() const { return lastMove_; }
+    // lastMove() as the sentence the screen shows.
+    std::optional<QString> movedText() const;
     // How far the removal run in hand is (sampled a few times a second); the last run's counts after it.
     RunProgress removalProgress() const { return removalProgress_.progress(); }
     // The identifiers of the selected entries.
@@ -142,6 +149,13 @@ public:
     static CoverageSummary cacheAndModelsSummary(const std::vector<AIDataEntry>& entries);
     // The sum of the sizes; none for no entries or when any entry has no size.
     static std::optional<std::int64_t> knownTotalBytes(const std::vector<AIDataEntry>& entries);
+    // What a removal of `entries` did, counted in entries as its confirmation counted them: an entry with a
+    // target that failed counts as failed, else one with a refused target as refused, else one with a
+    // target in the Trash as moved, freeing its size (what its trashed targets measured when it has none);
+    // an entry whose targets were all gone already counts nowhere. A refused or failed entry still frees
+    // what its trashed targets measured.
+    static MoveOutcome moveOutcome(const std::vector<AIDataEntry>& entries,
+                                   const std::vector<OperationResult>& results);
 
 signals:
     // Some field changed (an equal write signals nothing).
@@ -151,8 +165,8 @@ signals:
 
 private:
     void scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> found);
-    // `started` empty: the run failed before its first item.
-    void removalEnded(std::optional<SelectionRunResults> started);
+    // `started` empty: the run failed before its first item. `entries`: the entries it was given.
+    void removalEnded(std::optional<SelectionRunResults> started, const std::vector<AIDataEntry>& entries);
 
     ScreenServices services_;
     RemovalFlow removal_{services_};
@@ -164,6 +178,7 @@ private:
     std::optional<QString> loadError_;
     std::optional<QString> errorMessage_;
     std::int64_t lastOutcomeFailures_ = 0;
+    std::optional<MoveOutcome> lastMove_;
     std::set<std::string> selection_;
     bool showConfirmation_ = false;
     std::shared_ptr<ActivityStore> store_;

@@ -13,6 +13,8 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/removal/selection_removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/fs/entry_info.h"
@@ -166,6 +168,70 @@ TEST(AIDataRulesTest, KnownTotalBytesIsNoneForNoEntriesOrAnyUnknownSize) {
         {entry("a", AIDataCategory::cache, {}, 5), entry("b", AIDataCategory::cache, {"/b"}, std::nullopt),
          entry("c", AIDataCategory::history, {"/c"}, 9)});
     EXPECT_EQ(coverage, (AIDataViewModel::CoverageSummary{2, std::nullopt, 0, std::nullopt}));
+}
+
+// A removal is told in entries, as its confirmation counted them, whatever number of targets each has.
+TEST(AIDataRulesTest, AMoveIsCountedInEntriesByTheWorstOutcomeOfTheirTargets) {
+    const auto handled = [](const std::vector<Candidate>& candidates,
+                            const std::vector<OperationOutcome>& outcomes) {
+        std::vector<OperationResult> results;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            results.push_back({.candidate = candidates[i], .outcome = outcomes[i], .finishedAt = {}});
+        return results;
+    };
+    const OperationOutcome trashed = OperationOutcome::trashed();
+    const OperationOutcome gone = OperationOutcome::skippedMissing();
+    const OperationOutcome refused =
+        OperationOutcome::refusedProtected("Protected by your list of exceptions");
+    const OperationOutcome failed = OperationOutcome::failed("Permission denied");
+    struct Case {
+        const char* name;
+        AIDataEntry entry;
+        std::vector<OperationOutcome> outcomes;  // one per target
+        MoveOutcome moved;
+    };
+    const std::vector<Case> cases = {
+        {"every target went: the entry's size",
+         entry("t.cache", AIDataCategory::cache, {"/h/a", "/h/b", "/h/c"}, 300),
+         {trashed, trashed, trashed},
+         {.moved = 1, .freedBytes = 300}},
+        {"one target already gone",
+         entry("t.logs", AIDataCategory::cache, {"/h/a", "/h/b"}, 20),
+         {trashed, gone},
+         {.moved = 1, .freedBytes = 20}},
+        {"one target refused",
+         entry("t.hist", AIDataCategory::history, {"/h/a", "/h/b"}, 20),
+         {trashed, refused},
+         {.refused = 1}},
+        {"a failure outweighs a refusal",
+         entry("t.models", AIDataCategory::models, {"/h/a", "/h/b"}, 20),
+         {refused, failed},
+         {.failed = 1}},
+        {"a refused single target still frees nothing",
+         entry("t.one", AIDataCategory::cache, {"/h/a"}, 5),
+         {refused},
+         {.refused = 1}},
+        {"no size: what its targets measured",
+         entry("t.unknown", AIDataCategory::cache, {"/h/a"}, std::nullopt),
+         {trashed},
+         {.moved = 1}},
+        {"every target already gone", entry("t.gone", AIDataCategory::cache, {"/h/a"}, 5), {gone}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AIDataViewModel::moveOutcome(
+                      {c.entry}, handled(AIDataViewModel::trashCandidates({c.entry}), c.outcomes)),
+                  c.moved);
+    }
+
+    // Several entries add up; an entry the run never reached counts nowhere.
+    const AIDataEntry cache = entry("t.cache", AIDataCategory::cache, {"/h/a", "/h/b"}, 30);
+    const AIDataEntry history = entry("t.hist", AIDataCategory::history, {"/h/c"}, 7);
+    const AIDataEntry models = entry("t.models", AIDataCategory::models, {"/h/m"}, 900);
+    const std::vector<Candidate> reached = AIDataViewModel::trashCandidates({cache, history});
+    EXPECT_EQ(
+        AIDataViewModel::moveOutcome({cache, history, models}, handled(reached, {trashed, trashed, failed})),
+        (MoveOutcome{.moved = 1, .freedBytes = 30, .failed = 1}));
 }
 
 TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplicationOnceInResultOrder) {
@@ -482,6 +548,8 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
     preferences->set(UserWhitelistStore::preferenceKey,
                      PreferenceValue::stringList({home + "/.demo/cache/b.bin"}));
     ai->setSelected(named("demo.history"), true);
+    const std::optional<std::int64_t> historySize = named("demo.history").sizeInBytes;
+    ASSERT_TRUE(historySize.has_value());
     sounds.played.clear();
     QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
     QSignalSpy announcements(ai.get(), &AIDataViewModel::announcement);
@@ -514,8 +582,15 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
     // Funk for the refusal, then the rescan's Tink and Pop.
     EXPECT_THAT(sounds.played,
                 ElementsAre(SystemSound::partlyRefused, SystemSound::started, SystemSound::finished));
+    // Told in entries over the rescan: the history went, the cache with its refused file stayed.
+    EXPECT_EQ(ai->lastMove(),
+              std::optional(MoveOutcome{.moved = 1, .freedBytes = *historySize, .refused = 1}));
+    ASSERT_TRUE(ai->movedText().has_value());
+    EXPECT_EQ(withoutIsolationMarks(ai->movedText()->toStdString()),
+              "1 item moved to the Trash — " + formatByteCount(*historySize) +
+                  " freed. 1 item refused by protection.");
     ASSERT_GE(announcements.count(), 2);
-    EXPECT_EQ(announcements.at(0).at(0).toString(), "Cleanup complete");
+    EXPECT_EQ(announcements.at(0).at(0).toString(), "Cleanup complete. " + *ai->movedText());
     ASSERT_TRUE(widgets.facts().lastCleanup.has_value());
 
     // The rescan shows what is left: the cache holds only the excepted file, now listed as protected; the
@@ -525,6 +600,11 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
     EXPECT_EQ(named("demo.models").targets, (std::vector<std::string>{home + "/.demo/models"}));
     EXPECT_EQ(named("demo.settings").category, AIDataCategory::protectedData);
     EXPECT_THAT(ai->selection(), IsEmpty());
+
+    // A scan the user starts leaves the move behind.
+    ai->scan();
+    EXPECT_EQ(ai->lastMove(), std::nullopt);
+    EXPECT_EQ(ai->movedText(), std::nullopt);
 }
 
 }  // namespace

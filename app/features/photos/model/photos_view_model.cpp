@@ -1,6 +1,7 @@
 #include "app/features/photos/model/photos_view_model.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -16,7 +17,6 @@ namespace novra {
 
 namespace {
 
-constexpr const char* kCleanupComplete = "Cleanup complete";
 constexpr const char* kSomePhotosStayed = "Some photos were not deleted: %@";
 
 Date currentDate() { return std::chrono::system_clock::now(); }
@@ -29,6 +29,20 @@ std::string defaultLibraryRoot() {
 }
 
 }  // namespace
+
+MoveOutcome photoMoveOutcome(const PhotoRemovalReport& report) {
+    const MoveOutcome handled = moveOutcomeOf(report.results);
+    std::int64_t gone = 0;
+    for (const OperationResult& result : report.results)
+        gone += result.outcome.kind == OperationOutcome::Kind::skippedMissing ? 1 : 0;
+    // Every photo that stayed is among the failures: the remover's refusals and failures, those already
+    // gone, and those the library or the kept photo's check held back before the remover saw them.
+    const auto stayed = static_cast<std::int64_t>(report.failures.size());
+    return MoveOutcome{.moved = static_cast<std::int64_t>(report.trashedIDs.size()),
+                       .freedBytes = report.freedBytes,
+                       .refused = handled.refused,
+                       .failed = std::max<std::int64_t>(0, stayed - handled.refused - gone)};
+}
 
 PhotosViewModel::PhotosViewModel(ScreenServices services, PhotosSources sources, QObject* parent)
     : QObject(parent),
@@ -100,6 +114,7 @@ void PhotosViewModel::analyze() {
     setPhase(Phase::analyzing);
     assignIfChanged(*this, progress_, std::optional<PhotoAnalysisProgress>());
     assignIfChanged(*this, lastError_, std::optional<QString>());
+    assignIfChanged(*this, lastMove_, std::optional<MoveOutcome>());
     progressTimer_.start();
 
     PreferenceStore* preferences = &services_.preferences;
@@ -256,6 +271,7 @@ void PhotosViewModel::deleteSelected() {
 
     setPhase(Phase::deleting);
     assignIfChanged(*this, lastError_, std::optional<QString>());
+    assignIfChanged(*this, lastMove_, std::optional<MoveOutcome>());
     std::vector<PhotoRemovalBatch> batches = photoRemovalBatches(photos, groups_);
 
     PreferenceStore* preferences = &services_.preferences;
@@ -313,8 +329,13 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
     services_.playSound(failed    ? SystemSound::failed
                         : refused ? SystemSound::partlyRefused
                                   : SystemSound::succeeded);
-    emit announcement(localizedText(kCleanupComplete));
+    assignIfChanged(*this, lastMove_, std::optional(photoMoveOutcome(report)));
+    emit announcement(moveEndAnnouncement(*lastMove_));
     setPhase(Phase::review);
+}
+
+std::optional<QString> PhotosViewModel::movedText() const {
+    return lastMove_ ? std::optional(moveOutcomeText(*lastMove_)) : std::nullopt;
 }
 
 }  // namespace novra

@@ -28,6 +28,7 @@
 #include "app/ui/tasks/detached_work_pool.h"
 #include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
+#include "app/ui/text/move_outcome_text.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/photos/photo_library_access.h"
 
@@ -55,6 +56,10 @@ struct PhotosSources {
     std::function<ScanResult<PhotoAnalysisResult>(ScanControl control)> analyzeLibrary{};
 };
 
+// What a deletion did, one item per photo: the photos now in the Trash and their sizes, those the safety
+// policy refused, and as failed every other photo that stayed (a photo already gone counts nowhere).
+MoveOutcome photoMoveOutcome(const PhotoRemovalReport& report);
+
 class PhotosViewModel : public QObject {
     Q_OBJECT
 
@@ -78,6 +83,12 @@ public:
     std::int64_t analyzedCount() const { return analyzedCount_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     const std::optional<QString>& notice() const { return notice_; }
+    // What the last deletion did, one item per photo (photoMoveOutcome); none before the first deletion,
+    // from the start of an analysis or of another deletion, and after a deletion that failed before its
+    // first photo.
+    const std::optional<MoveOutcome>& lastMove() const { return lastMove_; }
+    // lastMove() as the sentence the screen shows.
+    std::optional<QString> movedText() const;
     const PhotoIDSet& selection() const { return selection_; }
     PhotoGroupKind filter() const { return filter_; }
     bool showConfirmation() const { return showConfirmation_; }
@@ -149,6 +160,7 @@ private:
     std::int64_t analyzedCount_ = 0;
     std::optional<QString> lastError_;
     std::optional<QString> notice_;
+    std::optional<MoveOutcome> lastMove_;
     PhotoIDSet selection_;
     PhotoGroupKind filter_ = PhotoGroupKind::duplicates;
     bool showConfirmation_ = false;

@@ -72,6 +72,7 @@ void ProjectsViewModel::scan(std::vector<std::string> roots) {
     assignIfChanged(*this, selection_, std::unordered_set<std::string>());
     assignIfChanged(*this, errorMessage_, std::optional<QString>());
     assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
+    assignIfChanged(*this, lastMove_, std::optional<MoveOutcome>());
 
     scanTask_.emplace();
     const std::uint64_t scan = ++scanID_;
@@ -120,6 +121,7 @@ void ProjectsViewModel::moveSelectedToTrash() {
     if (selected.empty()) return;
 
     assignIfChanged(*this, phase_, Phase::executing);
+    assignIfChanged(*this, lastMove_, std::optional<MoveOutcome>());
     std::vector<Candidate> candidates;
     candidates.reserve(selected.size());
     for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
@@ -158,10 +160,15 @@ void ProjectsViewModel::removalEnded(std::optional<SelectionRunResults> started)
         assignIfChanged(*this, errorMessage_, localizedText(kItemsLeftListed));
     else
         assignIfChanged(*this, errorMessage_, std::nullopt);
+    lastMove_ = moveOutcomeOf(run.results);
     results_ = std::move(run.results);
     phase_ = Phase::done;
     emit changed();
-    emit announcement(localizedText("Cleanup complete"));
+    emit announcement(moveEndAnnouncement(*lastMove_));
+}
+
+std::optional<QString> ProjectsViewModel::movedText() const {
+    return lastMove_ ? std::optional(moveOutcomeText(*lastMove_)) : std::nullopt;
 }
 
 void ProjectsViewModel::setSelected(const std::string& path, bool selected) {

@@ -31,6 +31,7 @@
 #include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/run_progress_sampler.h"
 #include "app/ui/tasks/screen_services.h"
+#include "app/ui/text/move_outcome_text.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
@@ -78,6 +79,11 @@ public:
     bool hasScanTask() const { return scanTask_.has_value(); }
     // The outcomes of the last removal run, in plan order.
     const std::vector<OperationResult>& results() const { return results_; }
+    // What the last removal run did, one item per artifact; none before the first run, from the start of
+    // a search or of another run, and after a run that failed before its first item.
+    const std::optional<MoveOutcome>& lastMove() const { return lastMove_; }
+    // lastMove() as the sentence the screen shows.
+    std::optional<QString> movedText() const;
     // The folders the last completed search could not read, in root and walk order: what they hold is
     // missing from `artifacts`.
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
@@ -152,6 +158,7 @@ private:
     std::optional<QString> errorMessage_;
     std::shared_ptr<ActivityStore> store_;
     std::vector<OperationResult> results_;
+    std::optional<MoveOutcome> lastMove_;
     std::vector<std::string> unreadableFolders_;
 
     std::optional<std::stop_source> scanTask_;

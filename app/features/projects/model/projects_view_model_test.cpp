@@ -14,6 +14,8 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/removal/selection_removal_run.h"
 #include "tests/support/held_run_progress.h"
 #include "tests/support/maintenance_test_fixture.h"
@@ -162,7 +164,10 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     // One mark, written with a path that is not standard, marks both rows.
     projects->setSelected(home + "/code/./p1/node_modules", true);
     EXPECT_EQ(projects->selectedCount(), 2);
+    const std::optional<std::int64_t> size = projects->artifacts()[0].sizeInBytes;
+    ASSERT_TRUE(size.has_value());
     sounds.played.clear();
+    QSignalSpy announcements(projects.get(), &ProjectsViewModel::announcement);
 
     moveAndWait();
 
@@ -179,6 +184,17 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     const auto entries = records();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
+    // One artifact went; the row found gone counts nowhere. Heard as the page says it.
+    EXPECT_EQ(projects->lastMove(), std::optional(MoveOutcome{.moved = 1, .freedBytes = *size}));
+    ASSERT_TRUE(projects->movedText().has_value());
+    EXPECT_EQ(withoutIsolationMarks(projects->movedText()->toStdString()),
+              "1 item moved to the Trash — " + formatByteCount(*size) + " freed.");
+    ASSERT_EQ(announcements.count(), 1);
+    EXPECT_EQ(announcements.at(0).at(0).toString(), "Cleanup complete. " + *projects->movedText());
+
+    // The next search leaves the move behind.
+    projects->scan({home + "/code"});
+    EXPECT_EQ(projects->lastMove(), std::nullopt);
 }
 
 TEST_F(ProjectsViewModelTest, ARecordThatCannotBeWrittenStopsTheRunAndSaysSo) {
@@ -245,6 +261,7 @@ TEST_F(ProjectsViewModelTest, AnArtifactSwappedAfterTheScanIsLeftInPlaceAndStays
               (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
     EXPECT_EQ(projects->errorMessage().value_or("(none)").toStdString(),
               "Some artifacts were not moved to the Trash and stay listed; the history says why.");
+    EXPECT_EQ(projects->lastMove(), std::optional(MoveOutcome{.refused = 1}));
 }
 
 TEST_F(ProjectsViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResultIsApplied) {

@@ -108,7 +108,8 @@ CleanSources sourcesOver(std::vector<Candidate> findings) {
 struct MoveRun {
     double seconds = -1;
     std::size_t moved = 0;
-    double mainThreadSeconds = 0;  // processor time of the main thread during the move
+    double mainThreadSeconds = 0;  // processor time of the main thread during the move (for the engine: its
+                                   // thread, which a loaded machine's waits do not inflate)
     int countsShown = 0;           // different counts the window showed (window only)
     int counterPaints = 0;         // times the count was drawn (window only)
     double longestGapSeconds = 0;  // between two counts shown (window only)
@@ -278,7 +279,7 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
         const auto history = std::make_shared<const HistoryContainer>((home / "history.sqlite3").string());
         const auto store = std::make_shared<ActivityStore>(history);
         CleanScreenParts parts;
-        std::vector<double> engine, window, gio, ratios, engineToGio, paintRates, countRates;
+        std::vector<double> engine, engineCpu, window, gio, ratios, engineToGio, paintRates, countRates;
         MoveRun lastEngine, lastWindow, lastGio;
         bool moved = true;
         for (int round = 0; round < rounds && moved; ++round) {
@@ -289,6 +290,7 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
             moved = lastEngine.moved == std::size_t(count) && lastWindow.moved == std::size_t(count) &&
                     lastGio.moved == std::size_t(count);
             engine.push_back(lastEngine.seconds);
+            engineCpu.push_back(lastEngine.mainThreadSeconds);
             window.push_back(lastWindow.seconds);
             gio.push_back(lastGio.seconds);
             ratios.push_back(lastWindow.seconds / lastEngine.seconds);
@@ -296,25 +298,28 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
             paintRates.push_back(lastWindow.counterPaints / lastWindow.seconds);
             countRates.push_back(lastWindow.countsShown / lastWindow.seconds);
             std::fprintf(stderr,
-                         "round %d: engine %.2f s (%zu moved), window %.2f s (%zu moved; main thread %.2f s; "
+                         "round %d: engine %.2f s (%zu moved; processor %.2f s), window %.2f s (%zu moved; "
+                         "main thread %.2f s; "
                          "%d counts shown, %d drawn; longest gap %.2f s), gio trash %.2f s (%zu moved), "
                          "window/engine %.2f, engine/gio %.2f\n",
-                         round + 1, lastEngine.seconds, lastEngine.moved, lastWindow.seconds,
-                         lastWindow.moved, lastWindow.mainThreadSeconds, lastWindow.countsShown,
-                         lastWindow.counterPaints, lastWindow.longestGapSeconds, lastGio.seconds,
-                         lastGio.moved, ratios.back(), engineToGio.back());
+                         round + 1, lastEngine.seconds, lastEngine.moved, lastEngine.mainThreadSeconds,
+                         lastWindow.seconds, lastWindow.moved, lastWindow.mainThreadSeconds,
+                         lastWindow.countsShown, lastWindow.counterPaints, lastWindow.longestGapSeconds,
+                         lastGio.seconds, lastGio.moved, ratios.back(), engineToGio.back());
             // The next round starts with an empty Trash, as this one did.
             std::error_code ignored;
             stdfs::remove_all(home / ".local" / "share" / "Trash", ignored);
         }
         if (moved) {
             std::printf(
-                "{\"items\": %lld, \"rounds\": %d, \"engineSeconds\": %.3f, \"windowSeconds\": %.3f, "
+                "{\"items\": %lld, \"rounds\": %d, \"engineSeconds\": %.3f, \"engineProcessorSeconds\": "
+                "%.3f, "
+                "\"windowSeconds\": %.3f, "
                 "\"gioTrashSeconds\": %.3f, \"engineToGioTrash\": %.3f, "
                 "\"windowToEngine\": %.3f, \"countsShownPerSecond\": %.1f, \"countDrawsPerSecond\": %.1f, "
                 "\"windowMainThreadSeconds\": %.3f, \"longestGapSeconds\": %.3f}\n",
-                static_cast<long long>(count), rounds, median(engine), median(window), median(gio),
-                median(engineToGio), median(ratios), median(countRates), median(paintRates),
+                static_cast<long long>(count), rounds, median(engine), median(engineCpu), median(window),
+                median(gio), median(engineToGio), median(ratios), median(countRates), median(paintRates),
                 lastWindow.mainThreadSeconds, lastWindow.longestGapSeconds);
             status = 0;
         } else {

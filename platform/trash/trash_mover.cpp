@@ -21,11 +21,28 @@
 
 namespace novra {
 
-// The number each item name got last in each Trash, as the first guess for the next item of that name, so
-// that moving many items of one name costs one try each rather than one per item already there. Only a
-// guess: another program may have taken or freed names since, and the exclusive link of the .trashinfo
-// decides.
-class TrashNameHints {
+// A folder held open and which one it is: the open folder stays that folder whatever its path names later.
+struct HeldFolder {
+    UniqueFd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool is(const struct stat& st) const { return st.st_dev == device && st.st_ino == inode; }
+};
+
+// A Trash with its files/ and info/ held open.
+struct HeldTrash {
+    std::string path;
+    HeldFolder files;
+    HeldFolder info;
+};
+
+// What the mover keeps from one item to the next. The number each item name got last in each Trash, as
+// the first guess for the next item of that name, so that moving many items of one name costs one try each
+// rather than one per item already there: only a guess, as another program may have taken or freed names
+// since, and the exclusive link of the .trashinfo decides. And the Trash folders and the last item's folder
+// held open, used again only once their paths were checked to lead to them still.
+class TrashMoverMemory {
 public:
     unsigned firstAttempt(const TrashFolder& trash, const std::string& name) const {
         std::lock_guard lock(mutex_);
@@ -38,6 +55,26 @@ public:
         std::string hint = key(trash, name);
         if (next_.size() >= kMaxNameHints && !next_.contains(hint)) next_.clear();
         next_[std::move(hint)] = attempt + 1;
+    }
+
+    // The folder last opened as `openedAs`, if that was the last item's folder.
+    std::shared_ptr<const HeldFolder> folder(const std::string& openedAs) const {
+        std::lock_guard lock(mutex_);
+        return folderPath_ == openedAs ? folder_ : nullptr;
+    }
+    void keepFolder(std::string openedAs, std::shared_ptr<const HeldFolder> folder) {
+        std::lock_guard lock(mutex_);
+        folderPath_ = std::move(openedAs);
+        folder_ = std::move(folder);
+    }
+
+    std::shared_ptr<const HeldTrash> trash(const TrashFolder& trash) const {
+        std::lock_guard lock(mutex_);
+        return trash_ && trash_->path == trash.path ? trash_ : nullptr;
+    }
+    void keepTrash(std::shared_ptr<const HeldTrash> trash) {
+        std::lock_guard lock(mutex_);
+        trash_ = std::move(trash);
     }
 
     // Whether the home Trash's folders were made or found this run, and the device of its files/ folder:
@@ -56,6 +93,9 @@ private:
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, unsigned> next_;
+    std::string folderPath_;
+    std::shared_ptr<const HeldFolder> folder_;
+    std::shared_ptr<const HeldTrash> trash_;
 };
 
 namespace {
@@ -68,11 +108,13 @@ constexpr unsigned kMaxNameAttempts = 100000;
 // Where the item stands: its parent folder (open and resolved) and its name in it.
 struct ItemLocation {
     std::string path;  // as the caller gave it, for errors
-    UniqueFd parentFd;
+    std::shared_ptr<const HeldFolder> parent;
     std::string resolvedParent;
     std::string name;
+    fs::EntryInfo entry;
     dev_t device = 0;
 
+    int parentFd() const { return parent->fd.get(); }
     std::string originalPath() const {
         return (resolvedParent == "/" ? std::string() : resolvedParent) + "/" + name;
     }
@@ -88,28 +130,54 @@ std::string withoutTrailingSlashes(std::string_view path) {
                      "its folder changed while it was being moved" + detail);
 }
 
-// The path the folder open as `fd` has now, read from the descriptor (the kernel's record of where it
-// stands) or, without /proc, by resolving `openedAs`; either way only when that path leads to the very
-// folder held open.
-std::optional<std::string> pathOfOpenFolder(int fd, const std::string& openedAs) {
+// True when `path` leads to `folder` now (links followed, as opening it would).
+bool leadsTo(const std::string& path, const HeldFolder& folder) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && folder.is(st);
+}
+
+// The path the held `folder` has now, read from its descriptor (the kernel's record of where it stands)
+// or, without /proc, by resolving `openedAs`; either way only when that path leads to the very folder.
+std::optional<std::string> placeOf(const HeldFolder& folder, const std::string& openedAs) {
     std::optional<std::string> path;
     char text[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const std::string link = "/proc/self/fd/" + std::to_string(folder.fd.get());
     ssize_t length = ::readlink(link.c_str(), text, sizeof text - 1);
     if (length > 0 && text[0] == '/') {
         path = std::string(text, static_cast<std::size_t>(length));
     } else if (::realpath(openedAs.c_str(), text)) {
         path = std::string(text);
     }
-    struct stat open {};
-    struct stat named {};
-    if (!path || ::fstat(fd, &open) != 0 || ::stat(path->c_str(), &named) != 0 ||
-        open.st_dev != named.st_dev || open.st_ino != named.st_ino)
-        return std::nullopt;
+    if (!path || !leadsTo(*path, folder)) return std::nullopt;
     return path;
 }
 
-ItemLocation locateItem(std::string_view path) {
+// The folder written as `parent` open and where it really is: the one held for the last item when
+// `parent` still leads to it (what opening it again would give; one check serves both when `parent` is
+// its real path already), else the folder opened now.
+std::shared_ptr<const HeldFolder> openParent(const std::string& parent, const std::string& itemPath,
+                                             TrashMoverMemory& memory, std::string& resolved) {
+    if (std::shared_ptr<const HeldFolder> held = memory.folder(parent)) {
+        std::optional<std::string> place = placeOf(*held, parent);
+        if (place && (*place == parent || leadsTo(parent, *held))) {
+            resolved = std::move(*place);
+            return held;
+        }
+    }
+    auto folder = std::make_shared<HeldFolder>();
+    folder->fd.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!folder->fd.valid() || ::fstat(folder->fd.get(), &st) != 0) throw TrashError::fromErrno(itemPath);
+    folder->device = st.st_dev;
+    folder->inode = st.st_ino;
+    std::optional<std::string> place = placeOf(*folder, parent);
+    if (!place) failFolderChanged(itemPath);
+    resolved = std::move(*place);
+    memory.keepFolder(parent, folder);
+    return folder;
+}
+
+ItemLocation locateItem(std::string_view path, TrashMoverMemory& memory) {
     ItemLocation item;
     item.path = std::string(path);
     std::string text = withoutTrailingSlashes(path);
@@ -119,16 +187,13 @@ ItemLocation locateItem(std::string_view path) {
         throw TrashError(std::make_error_code(std::errc::invalid_argument), item.path);
     std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
 
-    item.parentFd.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!item.parentFd.valid()) throw TrashError::fromErrno(item.path);
-    auto resolved = pathOfOpenFolder(item.parentFd.get(), parent);
-    if (!resolved) failFolderChanged(item.path);
-    item.resolvedParent = std::move(*resolved);
+    item.parent = openParent(parent, item.path, memory, item.resolvedParent);
 
-    struct stat st {};
-    if (::fstatat(item.parentFd.get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        throw TrashError::fromErrno(item.path);
-    item.device = st.st_dev;
+    std::error_code error;
+    std::optional<fs::EntryInfo> entry = fs::entryInfoAt(item.parentFd(), item.name.c_str(), error);
+    if (!entry) throw TrashError(error, item.path);
+    item.entry = std::move(*entry);
+    item.device = static_cast<dev_t>(item.entry.identity.device);
     return item;
 }
 
@@ -216,34 +281,66 @@ bool reserveInfoFile(int infoFd, const std::string& infoName, std::string_view t
     throw TrashError(std::error_code(linkError, std::generic_category()), path, "cannot write " + shownPath);
 }
 
+// The folder at `path`, opened without following a last link.
+HeldFolder openTrashPart(const std::string& path, const std::string& itemPath) {
+    HeldFolder folder;
+    folder.fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.fd.valid() || ::fstat(folder.fd.get(), &st) != 0)
+        throw TrashError::fromErrno(itemPath, "cannot open the Trash folder " + path);
+    folder.device = st.st_dev;
+    folder.inode = st.st_ino;
+    return folder;
+}
+
+// True when `path`, its last link not followed, is `folder` now.
+bool stillAt(const HeldFolder& folder, const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && folder.is(st);
+}
+
+// `trash`'s files/ and info/ open: those held for the last item when their paths still name them (what
+// opening them again would give), else opened now.
+std::shared_ptr<const HeldTrash> openTrash(const TrashFolder& trash, const std::string& itemPath,
+                                           TrashMoverMemory& memory) {
+    const std::string filesPath = trash.filesPath();
+    const std::string infoPath = trash.infoPath();
+    if (std::shared_ptr<const HeldTrash> held = memory.trash(trash)) {
+        if (stillAt(held->files, filesPath) && stillAt(held->info, infoPath)) return held;
+    }
+    auto opened = std::make_shared<HeldTrash>();
+    opened->path = trash.path;
+    opened->files = openTrashPart(filesPath, itemPath);
+    opened->info = openTrashPart(infoPath, itemPath);
+    memory.keepTrash(opened);
+    return opened;
+}
+
 std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const std::string& date,
-                     TrashNameHints& hints) {
-    UniqueFd filesFd(::open(trash.filesPath().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!filesFd.valid())
-        throw TrashError::fromErrno(item.path, "cannot open the Trash folder " + trash.filesPath());
-    UniqueFd infoFd(::open(trash.infoPath().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!infoFd.valid())
-        throw TrashError::fromErrno(item.path, "cannot open the Trash folder " + trash.infoPath());
+                     TrashMoverMemory& memory) {
+    const std::shared_ptr<const HeldTrash> open = openTrash(trash, item.path, memory);
+    const int filesFd = open->files.fd.get();
+    const int infoFd = open->info.fd.get();
 
     std::string info = trashInfoText(originalPathFor(item, trash), date);
-    unsigned attempt = hints.firstAttempt(trash, item.name);
+    unsigned attempt = memory.firstAttempt(trash, item.name);
     for (unsigned tries = 0; tries < kMaxNameAttempts; ++tries, ++attempt) {
         std::string name = trashItemName(item.name, attempt, kMaxTrashNameBytes);
         std::string infoName = name + std::string(kInfoSuffix);
-        if (!reserveInfoFile(infoFd.get(), infoName, info, item.path, trash.infoFilePath(name))) continue;
-        if (renameNoReplace(item.parentFd.get(), item.name, filesFd.get(), name) == 0) {
-            if (pathOfOpenFolder(item.parentFd.get(), item.resolvedParent) == item.resolvedParent) {
-                hints.given(trash, item.name, attempt);
+        if (!reserveInfoFile(infoFd, infoName, info, item.path, trash.infoFilePath(name))) continue;
+        if (renameNoReplace(item.parentFd(), item.name, filesFd, name) == 0) {
+            if (placeOf(*item.parent, item.resolvedParent) == item.resolvedParent) {
+                memory.given(trash, item.name, attempt);
                 return trash.filesPath() + "/" + name;
             }
             // The .trashinfo names where the folder was when the item was checked: put the item back.
-            if (renameNoReplace(filesFd.get(), name, item.parentFd.get(), item.name) != 0)
+            if (renameNoReplace(filesFd, name, item.parentFd(), item.name) != 0)
                 failFolderChanged(item.path, "; it is in the Trash as " + trash.filesPath() + "/" + name);
-            ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+            ::unlinkat(infoFd, infoName.c_str(), 0);
             failFolderChanged(item.path);
         }
         int renameError = errno;
-        ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+        ::unlinkat(infoFd, infoName.c_str(), 0);
         if (renameError == EEXIST) continue;
         throw TrashError(std::error_code(renameError, std::generic_category()), item.path);
     }
@@ -290,7 +387,7 @@ TrashMover::TrashMover(TrashFolder homeTrash, std::string mountInfoPath, uid_t u
     : homeTrash_(std::move(homeTrash)),
       mountInfoPath_(std::move(mountInfoPath)),
       uid_(uid),
-      nameHints_(std::make_shared<TrashNameHints>()) {}
+      memory_(std::make_shared<TrashMoverMemory>()) {}
 
 std::string TrashMover::moveToTrash(std::string_view path) const {
     return moveToTrash(path, std::chrono::system_clock::now());
@@ -298,14 +395,14 @@ std::string TrashMover::moveToTrash(std::string_view path) const {
 
 std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
                                     const MoveApproval& approve) const {
-    ItemLocation item = locateItem(path);
+    ItemLocation item = locateItem(path, *memory_);
     if (approve) {
-        if (auto reason = approve(item.originalPath())) throw TrashMoveRefused(*reason);
+        if (auto reason = approve(item.originalPath(), item.entry)) throw TrashMoveRefused(*reason);
     }
     std::string date = trashInfoDate(deletionDate);
 
-    std::atomic<bool>& ready = nameHints_->homeTrashReady;
-    const std::optional<dev_t> trashDevice = ready ? std::optional<dev_t>(nameHints_->homeTrashDevice.load())
+    std::atomic<bool>& ready = memory_->homeTrashReady;
+    const std::optional<dev_t> trashDevice = ready ? std::optional<dev_t>(memory_->homeTrashDevice.load())
                                                    : deviceOfNearestExisting(homeTrash_.filesPath());
     if (trashDevice == item.device) {
         for (bool retried = false;; retried = true) {
@@ -313,11 +410,11 @@ std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
                 if (!ensureTrashFolder(homeTrash_))
                     throw TrashError(std::make_error_code(std::errc::not_a_directory), item.path,
                                      "cannot create the Trash folder " + homeTrash_.path);
-                nameHints_->homeTrashDevice = item.device;
+                memory_->homeTrashDevice = item.device;
                 ready = true;
             }
             try {
-                return moveInto(item, homeTrash_, date, *nameHints_);
+                return moveInto(item, homeTrash_, date, *memory_);
             } catch (const TrashError& error) {
                 if (error.code() == std::errc::no_such_file_or_directory && !retried) {
                     ready = false;
@@ -334,7 +431,7 @@ std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
     if (!volumeTrash)
         throw TrashError(std::make_error_code(std::errc::cross_device_link), item.path,
                          "no Trash can be used on the volume mounted at " + topDirectory);
-    return moveInto(item, *volumeTrash, date, *nameHints_);
+    return moveInto(item, *volumeTrash, date, *memory_);
 }
 
 }  // namespace novra

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/entry_info.h"
 #include "platform/time/date.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/trash_folder.h"
@@ -18,10 +19,12 @@
 namespace novra {
 
 // Answers why the item at `path` must not be moved, or nothing when it may. `path` is the item's real
-// place: the folder it is in as that folder was opened for the move, links resolved, then its name.
-using MoveApproval = std::function<std::optional<std::string>(const std::string& path)>;
+// place: the folder it is in as that folder was opened for the move, links resolved, then its name;
+// `entry` is the item as examined in that open folder right before the move.
+using MoveApproval =
+    std::function<std::optional<std::string>(const std::string& path, const ::novra::fs::EntryInfo& entry)>;
 
-class TrashNameHints;
+class TrashMoverMemory;
 
 class TrashMover {
 public:
@@ -39,13 +42,16 @@ public:
     // or a rename that answers EXDEV) goes to that volume's Trash (see volumeTrashFolder); its
     // .trashinfo holds the path relative to the volume's top folder.
     // The item's folder is opened once; its real place is read from that open folder, handed to
-    // `approve` (when given), written to the .trashinfo and the item is renamed relative to that folder,
-    // so a folder swapped for a link meanwhile cannot redirect the move. When the folder moved while the
-    // item was being renamed, the item is put back and the move fails. The .trashinfo is written in full
-    // before it gets its name, so a reader never finds it half written.
-    // Throws TrashMoveRefused with `approve`'s reason when it refused (nothing moved), and TrashError
-    // carrying `path` when the item is missing, cannot be moved, or no Trash on its volume can be used.
-    // On failure nothing is left behind: no .trashinfo, the item where it was.
+    // `approve` (when given) with the item as examined in that folder, written to the .trashinfo and the item
+    // is renamed relative to that folder, so a folder swapped for a link meanwhile cannot redirect the move.
+    // When the folder moved while the item was being renamed, the item is put back and the move fails. The
+    // .trashinfo is written in full before it gets its name, so a reader never finds it half written. The
+    // mover keeps the Trash's files/ and info/ and the last item's folder open for the next item; each is
+    // used again only while its path still leads to that very folder (else it is opened afresh), so a folder
+    // replaced, moved or swapped for a link since is never written to. Throws TrashMoveRefused with
+    // `approve`'s reason when it refused (nothing moved), and TrashError carrying `path` when the item is
+    // missing, cannot be moved, or no Trash on its volume can be used. On failure nothing is left behind: no
+    // .trashinfo, the item where it was.
     std::string moveToTrash(std::string_view path) const;
     std::string moveToTrash(std::string_view path, Date deletionDate, const MoveApproval& approve = {}) const;
 
@@ -55,7 +61,8 @@ private:
     TrashFolder homeTrash_;
     std::string mountInfoPath_;
     uid_t uid_;
-    std::shared_ptr<TrashNameHints> nameHints_;  // shared by copies: a guess, safe to share
+    // Name hints and the folders held open, shared by copies: each is checked before it is used.
+    std::shared_ptr<TrashMoverMemory> memory_;
 };
 
 // "YYYY-MM-DDThh:mm:ss" in the local time zone, as .trashinfo files write dates.

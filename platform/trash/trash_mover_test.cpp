@@ -167,18 +167,24 @@ TEST_F(TrashMoverTest, TheCheckSeesTheFolderAsOpenedAndAFolderMovedMeanwhileGets
         writeFile(home / "real/a.txt", "x");
         fs::create_directory_symlink(home / "real", home / "via");
         std::vector<std::string> checked;
+        const std::optional<novra::fs::EntryIdentity> item = novra::fs::entryIdentity(home / "real/a.txt");
+        std::optional<novra::fs::EntryIdentity> examined;
 
         try {
-            mover.moveToTrash(home / "via/a.txt", kDeletionDate, [&](const std::string& path) {
-                checked.push_back(path);
-                return c.approve();
-            });
+            mover.moveToTrash(home / "via/a.txt", kDeletionDate,
+                              [&](const std::string& path, const novra::fs::EntryInfo& entry) {
+                                  checked.push_back(path);
+                                  examined = entry.entryIdentity();
+                                  return c.approve();
+                              });
             ADD_FAILURE() << "moved";
         } catch (const std::exception& error) {
             EXPECT_EQ(error.what(), c.error);
         }
 
         EXPECT_EQ(checked, std::vector<std::string>{home / "real/a.txt"});
+        ASSERT_TRUE(item);
+        EXPECT_EQ(examined, item);
         EXPECT_EQ(test::readFileContent(home / c.itemAfterwards), "x");
         EXPECT_TRUE(namesIn(trash.filesPath()).empty());
         EXPECT_TRUE(namesIn(trash.infoPath()).empty());
@@ -426,6 +432,113 @@ TEST_F(TrashMoverTest, CreatesAMissingHomeTrashPrivately) {
         struct stat st {};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+// The mover keeps the last item's folder and the Trash's folders open for the next item; whatever was done to
+// their paths in between, the next item is taken from, and put into, the folders its paths lead to now.
+TEST_F(TrashMoverTest, FoldersKeptFromTheLastItemAreUsedOnlyWhileTheirPathsStillLeadToThem) {
+    struct Case {
+        const char* name;
+        std::function<void(const test::TempDir& root, const TrashFolder& caseTrash)> between;
+        std::string movedContent;  // of "dir/b" once in the Trash; empty: the move must fail
+        std::string recordedPath;  // the original path its .trashinfo names, relative to the root
+        std::string staysAt;       // a copy that must stay where it is, relative to the root
+    };
+    const Case cases[] = {
+        {"nothing changed", [](const test::TempDir&, const TrashFolder&) {}, "b", "dir/b", ""},
+        {"the item's folder replaced by another",
+         [](const test::TempDir& root, const TrashFolder&) {
+             fs::rename(root / "dir", root / "old");
+             writeFile(root / "dir/b", "new b");
+         },
+         "new b", "dir/b", "old/b"},
+        {"the item's folder swapped for a link",
+         [](const test::TempDir& root, const TrashFolder&) {
+             fs::rename(root / "dir", root / "old");
+             writeFile(root / "other/b", "other b");
+             fs::create_directory_symlink(root / "other", root / "dir");
+         },
+         "other b", "other/b", "old/b"},
+        {"the item's folder moved away",
+         [](const test::TempDir& root, const TrashFolder&) { fs::rename(root / "dir", root / "old"); }, "",
+         "", "old/b"},
+        {"files/ replaced",
+         [](const test::TempDir&, const TrashFolder& caseTrash) {
+             fs::rename(caseTrash.filesPath(), caseTrash.path + "/files-old");
+             fs::create_directory(caseTrash.filesPath());
+         },
+         "b", "dir/b", ""},
+        {"info/ replaced",
+         [](const test::TempDir&, const TrashFolder& caseTrash) {
+             fs::rename(caseTrash.infoPath(), caseTrash.path + "/info-old");
+             fs::create_directory(caseTrash.infoPath());
+         },
+         "b", "dir/b", ""},
+        {"the Trash moved away",
+         [](const test::TempDir&, const TrashFolder& caseTrash) {
+             fs::rename(caseTrash.path, caseTrash.path + "-old");
+         },
+         "b", "dir/b", ""},
+        {"files/ swapped for a link",
+         [](const test::TempDir& root, const TrashFolder& caseTrash) {
+             fs::rename(caseTrash.filesPath(), caseTrash.path + "/files-old");
+             fs::create_directories(root / "elsewhere");
+             fs::create_directory_symlink(root / "elsewhere", caseTrash.filesPath());
+         },
+         "", "", "dir/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir root;
+        TrashFolder caseTrash = homeTrashFolder(root.path(), nullptr);
+        TrashMover caseMover(caseTrash, root / "no-mountinfo", ::getuid());
+        writeFile(root / "dir/a", "a");
+        writeFile(root / "dir/b", "b");
+        ASSERT_EQ(caseMover.moveToTrash(root / "dir/a", kDeletionDate), caseTrash.filesPath() + "/a");
+
+        c.between(root, caseTrash);
+
+        std::optional<std::string> moved;
+        try {
+            moved = caseMover.moveToTrash(root / "dir/b", kDeletionDate);
+        } catch (const TrashError& error) {
+            EXPECT_TRUE(c.movedContent.empty()) << error.what();
+        }
+        if (c.movedContent.empty()) {
+            EXPECT_EQ(moved, std::nullopt);
+        } else if (moved) {
+            EXPECT_EQ(*moved, caseTrash.filesPath() + "/b");
+            EXPECT_TRUE(entryExists(*moved));
+            if (entryExists(*moved)) {
+                EXPECT_EQ(test::readFileContent(*moved), c.movedContent);
+            }
+            const std::string info = caseTrash.infoFilePath("b");
+            EXPECT_TRUE(entryExists(info));
+            if (entryExists(info)) {
+                EXPECT_NE(test::readFileContent(info).find("\nPath=" + root / c.recordedPath + "\n"),
+                          std::string::npos);
+            }
+        }
+        if (!c.staysAt.empty()) {
+            EXPECT_TRUE(entryExists(root / c.staysAt));
+            if (entryExists(root / c.staysAt)) {
+                EXPECT_EQ(test::readFileContent(root / c.staysAt), "b");
+            }
+        }
+        // Nothing reached a folder that is no longer the Trash: each still holds what it held before.
+        for (const char* old : {"/files-old", "/info-old"}) {
+            if (entryExists(caseTrash.path + old)) {
+                EXPECT_EQ(namesIn(caseTrash.path + old).size(), 1u) << old;
+            }
+        }
+        if (entryExists(caseTrash.path + "-old")) {
+            EXPECT_EQ(namesIn(caseTrash.path + "-old/files"), std::vector<std::string>{"a"});
+            EXPECT_EQ(namesIn(caseTrash.path + "-old/info"), std::vector<std::string>{"a.trashinfo"});
+        }
+        if (entryExists(root / "elsewhere")) {
+            EXPECT_TRUE(namesIn(root / "elsewhere").empty());
+        }
     }
 }
 

@@ -65,7 +65,7 @@ SqliteConnection& ActivityStore::connection() {
 
 void ActivityStore::insertRow(const ActivityRecord& record) {
     connection()
-        .prepare(
+        .reused(
             "INSERT INTO activity_record (timestamp, path, mode, sizeInBytes, outcome, detail, sessionID,"
             " originalPath) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(1, nanosecondsSince1970(record.timestamp))
@@ -110,7 +110,7 @@ bool ActivityStore::recordSessionStart(const Uuid& sessionID) {
     try {
         SqliteTransaction transaction(connection());
         connection()
-            .prepare("INSERT OR REPLACE INTO history_meta (key, value) VALUES ('lastSessionStart', ?)")
+            .reused("INSERT OR REPLACE INTO history_meta (key, value) VALUES ('lastSessionStart', ?)")
             .bind(1, std::string_view(sessionID.toString()))
             .run();
         commitToTheHistoryFile(connection(), transaction, container_->path());
@@ -150,7 +150,7 @@ bool ActivityStore::recordOutcome(const Candidate& candidate, const OperationOut
         // Only this run's pending entry of this path, should its id ever name another entry.
         if (pendingRowID)
             connection()
-                .prepare(
+                .reused(
                     "DELETE FROM activity_record WHERE id = ? AND sessionID = ? AND path = ? AND outcome = ?")
                 .bind(1, *pendingRowID)
                 .bind(2, std::string_view(sessionID.toString()))

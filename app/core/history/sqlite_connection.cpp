@@ -25,7 +25,10 @@ SqliteConnection::SqliteConnection(const std::string& path, int flags) {
     sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() {
+    statements_.clear();
+    sqlite3_close_v2(db_);
+}
 
 void SqliteConnection::fail() const { throw SqliteError(sqlite3_errmsg(db_)); }
 
@@ -38,6 +41,17 @@ SqliteStatement SqliteConnection::prepare(std::string_view sql) {
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
         fail();
     return SqliteStatement(*this, statement);
+}
+
+SqliteStatement& SqliteConnection::reused(std::string_view sql) {
+    auto found = statements_.find(std::string(sql));
+    if (found == statements_.end())
+        found = statements_.emplace(std::string(sql), std::make_unique<SqliteStatement>(prepare(sql))).first;
+    SqliteStatement& statement = *found->second;
+    // A statement that failed last time reports that error again on reset; it is ready all the same.
+    sqlite3_reset(statement.statement_);
+    sqlite3_clear_bindings(statement.statement_);
+    return statement;
 }
 
 std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(db_); }
@@ -135,7 +149,7 @@ std::optional<std::string> SqliteStatement::optionalTextAt(int column) const {
 }
 
 SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : connection_(connection) {
-    connection_.execute("BEGIN IMMEDIATE");
+    connection_.reused("BEGIN IMMEDIATE").run();
 }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -144,7 +158,7 @@ SqliteTransaction::~SqliteTransaction() {
 }
 
 void SqliteTransaction::commit() {
-    connection_.execute("COMMIT");
+    connection_.reused("COMMIT").run();
     open_ = false;
 }
 

@@ -5,10 +5,12 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace novra {
 
@@ -31,6 +33,9 @@ public:
     // Runs SQL text without parameters (schema, pragmas, transaction control); throws SqliteError.
     void execute(const char* sql);
     SqliteStatement prepare(std::string_view sql);
+    // The statement of `sql`, prepared on its first use and kept with the connection for the next ones:
+    // for the statements written once per entry. Handed out reset, with no value bound.
+    SqliteStatement& reused(std::string_view sql);
     // Number of rows the last INSERT, UPDATE or DELETE changed.
     std::int64_t changes() const;
     std::int64_t lastInsertRowID() const;
@@ -49,6 +54,8 @@ private:
     [[noreturn]] void fail() const;
 
     sqlite3* db_ = nullptr;
+    // Finalized before the connection closes.
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
 };
 
 class SqliteStatement {
@@ -79,6 +86,8 @@ public:
     std::optional<std::string> optionalTextAt(int column) const;
 
 private:
+    friend class SqliteConnection;
+
     SqliteConnection* connection_;
     sqlite3_stmt* statement_;
 };

@@ -169,6 +169,10 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     if (auto reason = refusal(candidate.path, resolvedFolder, context, owner))
         return OperationOutcome::refusedProtected(std::move(*reason));
 
+    // 6-7 for an item to be moved happen in the mover, on the entry it finds in the folder it opened, right
+    // before the move.
+    if (!permanent) return moveToTrash(candidate, context, owner);
+
     // 6. Existence of the entry itself.
     std::error_code entryError;
     const std::optional<fs::EntryInfo> entry = fs::entryInfo(candidate.path, entryError);
@@ -182,23 +186,39 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     }
 
     // 8. Removal.
-    if (!permanent) {
-        // The folder may have been swapped for a link since the checks above: the same checks run again
-        // on the place the mover really opened (its folder as the kernel names the open folder: resolved).
-        const MoveApproval approve = [&](const std::string& realPath) {
-            if (auto reason = trashFolderRefusal(realPath)) return reason;
-            return refusal(realPath, fs::deletingLastPathComponent(realPath), context, owner);
-        };
-        try {
-            config_.trash->trashItem(candidate.path, approve);
-            return OperationOutcome::trashed();
-        } catch (const TrashMoveRefused& refused) {
-            return OperationOutcome::refusedProtected(refused.what());
-        } catch (const std::exception& error) {
-            return OperationOutcome::failed(formatText(text(kCouldNotTrash), {error.what()}));
-        }
-    }
     return removeForGood(candidate, std::move(*placement));
+}
+
+OperationOutcome SafeActionCoordinator::moveToTrash(const Candidate& candidate, RemovalContext context,
+                                                    const std::optional<std::string>& owner) {
+    // The mover opens the item's folder, examines the entry in it and hands both here: the entry must still
+    // be the one scanned (7), and the checks above run again on the place the folder really has (its
+    // folder as the kernel names the open folder: resolved), so a folder swapped for a link since is still
+    // judged where it leads.
+    const MoveApproval approve = [&](const std::string& realPath,
+                                     const fs::EntryInfo& entry) -> std::optional<std::string> {
+        if (candidate.identity) {
+            if (const std::optional<std::string_view> change = changeSinceScan(entry, *candidate.identity))
+                return text(*change);
+        }
+        if (auto reason = trashFolderRefusal(realPath)) return reason;
+        return refusal(realPath, fs::deletingLastPathComponent(realPath), context, owner);
+    };
+    try {
+        config_.trash->trashItem(candidate.path, approve);
+        return OperationOutcome::trashed();
+    } catch (const TrashMoveRefused& refused) {
+        return OperationOutcome::refusedProtected(refused.what());
+    } catch (const TrashError& error) {
+        // 6. The mover found no entry (or no folder) there: skipped, not failed, once the path confirms it.
+        std::error_code entryError;
+        if (entryIsMissing(error.code()) && !fs::entryInfo(candidate.path, entryError) &&
+            entryIsMissing(entryError))
+            return OperationOutcome::skippedMissing();
+        return OperationOutcome::failed(formatText(text(kCouldNotTrash), {error.what()}));
+    } catch (const std::exception& error) {
+        return OperationOutcome::failed(formatText(text(kCouldNotTrash), {error.what()}));
+    }
 }
 
 std::optional<std::string> SafeActionCoordinator::refusal(const std::string& path,

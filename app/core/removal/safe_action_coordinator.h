@@ -89,10 +89,11 @@ public:
     // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
     // entry no longer the one the scan saw (refused when the candidate carries an identity and another
     // device, inode, kind or origin stands at the path now, or the regular file there has another size,
-    // modification time or inode change time than the scan saw), then the move to the Trash (the same checks
-    // run again on the place the item's folder really has once it is open for the move) or, for a permanent
-    // item directly in the Trash, the saved pending entry and the deletion inside the Trash opened for the
-    // placement. `owner` is the identifier of the application being uninstalled, given only with
+    // modification time or inode change time than the scan saw; for an item to be moved these two look at the
+    // entry the mover finds in the folder it opened, right before the move), then the move to the Trash (the
+    // same checks run again on the place the item's folder really has once it is open for the move) or, for a
+    // permanent item directly in the Trash, the saved pending entry and the deletion inside the Trash opened
+    // for the placement. `owner` is the identifier of the application being uninstalled, given only with
     // the `uninstall` context.
     OperationOutcome remove(const Candidate& candidate, RemovalContext context,
                             const std::optional<std::string>& owner = std::nullopt);
@@ -145,6 +146,9 @@ private:
 
     OperationOutcome removeLocked(const Candidate& candidate, RemovalContext context,
                                   const std::optional<std::string>& owner);
+    // The last checks and the move of an item that passed the others (see remove).
+    OperationOutcome moveToTrash(const Candidate& candidate, RemovalContext context,
+                                 const std::optional<std::string>& owner);
     // Why the safety policy, the system components or the protected identifiers refuse `path`, whose folder
     // leads to `resolvedFolder` (its links resolved), or none.
     std::optional<std::string> refusal(const std::string& path, const std::string& resolvedFolder,

@@ -582,6 +582,29 @@ TEST(SafeActionCoordinatorTest, AFolderSwappedForALinkBeforeTheMoveIsJudgedWhere
     EXPECT_TRUE(fs::is_empty(home.trash.infoPath()));
 }
 
+// The entry is compared with the scanned one as the mover finds it in the folder it opened, right before
+// the move: a file put in the item's place after the other checks stays where it is.
+TEST(SafeActionCoordinatorTest, AnItemReplacedJustBeforeTheMoveIsLeftInPlace) {
+    TestHome home;
+    writeFile(home / "cache/blob", "scanned");
+    auto configuration = home.configuration(std::make_shared<FakeDeletionLog>());
+    configuration.trash = std::make_shared<InterposingTrash>(configuration.trash, [&] {
+        writeFile(home / "cache/newcomer", "someone else's");
+        fs::rename(home / "cache/newcomer", home / "cache/blob");
+    });
+    SafeActionCoordinator coordinator(std::move(configuration));
+    Candidate candidate = candidateAt(home / "cache/blob");
+    candidate.identity = novra::fs::entryIdentity(candidate.path);
+
+    EXPECT_EQ(coordinator.remove(candidate, RemovalContext::cleanup),
+              OperationOutcome::refusedProtected(
+                  "another item now stands at this path; it changed after the scan and was left in place"));
+
+    EXPECT_EQ(test::readFileContent(home / "cache/blob"), "someone else's");
+    EXPECT_TRUE(fs::is_empty(home.trash.filesPath()));
+    EXPECT_TRUE(fs::is_empty(home.trash.infoPath()));
+}
+
 TEST(SafeActionCoordinatorTest, NothingOfTheTrashIsEverMovedIntoIt) {
     const std::string inTrashText = "This item is already in the Trash.";
     const std::string trashFolderText = "This is part of the Trash itself; the Trash can only be emptied.";

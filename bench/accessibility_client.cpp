@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -56,6 +57,17 @@ bool AccessibilityClient::start() {
     ::close(channel[0]);
     if (failed) pid_ = -1;
     return said == "listening";
+}
+
+bool AccessibilityClient::startForTheApplication() {
+    if (!start()) {
+        std::fprintf(stderr,
+                     "novra-bench: the accessibility client did not start (a session bus and "
+                     "/usr/bin/python3 with pyatspi are needed)\n");
+        return false;
+    }
+    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    return true;
 }
 
 AccessibilityClient::~AccessibilityClient() {

@@ -19,6 +19,9 @@ public:
 
     // Starts the client and waits until it listens; false when it could not.
     bool start();
+    // Starts the client before the application is made and makes Qt's accessibility bridge serve it; says
+    // on the error stream why when the client could not start, and returns false then.
+    bool startForTheApplication();
 
 private:
     pid_t pid_ = -1;

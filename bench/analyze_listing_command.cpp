@@ -163,16 +163,8 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& given) {
         return 2;
     }
     AccessibilityClient client;
-    if (withClient) {
-        // The client must listen before the application starts: Qt sends the events someone listens to.
-        if (!client.start()) {
-            std::fprintf(stderr,
-                         "novra-bench: the accessibility client did not start (a session bus and "
-                         "/usr/bin/python3 with pyatspi are needed)\n");
-            return 1;
-        }
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    }
+    // The client must listen before the application starts: Qt sends the events someone listens to.
+    if (withClient && !client.startForTheApplication()) return 1;
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
     char name[] = "novra-bench";

@@ -279,16 +279,8 @@ std::string loadText() {
 int runDuplicatesScanToReview(const std::string& folder, int rounds, bool withClient) {
     const std::string root = fs::standardizePath(std::filesystem::absolute(folder).string());
     AccessibilityClient client;
-    if (withClient) {
-        // The client must listen before the application starts: Qt sends the events someone listens to.
-        if (!client.start()) {
-            std::fprintf(stderr,
-                         "novra-bench: the accessibility client did not start (a session bus and "
-                         "/usr/bin/python3 with pyatspi are needed)\n");
-            return 1;
-        }
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    }
+    // The client must listen before the application starts: Qt sends the events someone listens to.
+    if (withClient && !client.startForTheApplication()) return 1;
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
     char name[] = "novra-bench";

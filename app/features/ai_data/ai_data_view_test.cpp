@@ -35,6 +35,7 @@
 #include "tests/support/held_run_progress.h"
 #include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/motion_probe.h"
+#include "tests/support/moved_line_checks.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {
@@ -407,22 +408,10 @@ TEST_F(AIDataViewTest, AfterAMoveThePageSaysWhatMovedAndWhatStayedUntilTheNextSc
         stage->save(std::string("aidata-moved-") + (c.excluded.empty() ? "all" : "refused"));
         InlineNotice* moved = view().movedLine();
         EXPECT_EQ(moved->objectName(), c.identifier);
-        EXPECT_EQ(
-            withoutIsolationMarks(moved->text().toStdString()),
-            QString::fromUtf8(c.text).arg(QString::fromStdString(formatByteCount(freed))).toStdString());
-        // Whole, not cut by the card.
-        TextLabel* sentence = moved->messageLabel();
-        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
-        ASSERT_TRUE(moved->messageLabel()->look().tint.has_value());
-        EXPECT_EQ(moved->messageLabel()->look().tint->resolve(Appearance::light),
-                  c.tint.resolve(Appearance::light));
-        stage->root().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
-        EXPECT_TRUE(test::processEventsUntil([&] {
-            QWidget* focus = QApplication::focusWidget();
-            return focus && view().isAncestorOf(focus) && focus->isVisible();
-        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                            : "nothing");
+        test::expectMovedLine(
+            *moved,
+            QString::fromUtf8(c.text).arg(QString::fromStdString(formatByteCount(freed))).toStdString(),
+            c.tint, stage->root(), view());
 
         // A scan the user starts leaves the move behind.
         view().model().scan();

@@ -37,6 +37,7 @@
 #include "app/ui/design/text_label.h"
 #include "tests/support/accessibility_reader.h"
 #include "tests/support/motion_probe.h"
+#include "tests/support/moved_line_checks.h"
 #include "tests/support/pictures.h"
 #include "tests/support/scoped_environment.h"
 
@@ -239,24 +240,12 @@ TEST_F(PhotosViewTest, AfterADeletionThePageSaysWhatMovedAndWhatStayedUntilTheNe
         InlineNotice* moved = view().movedLine();
         ASSERT_NE(moved, nullptr);
         EXPECT_TRUE(moved->isVisible());
-        EXPECT_EQ(withoutIsolationMarks(moved->text().toStdString()),
-                  QString::fromUtf8(c.text)
-                      .arg(going.size())
-                      .arg(QString::fromStdString(formatByteCount(freed)))
-                      .toStdString());
-        // Whole, not cut by the card.
-        TextLabel* sentence = moved->messageLabel();
-        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
-        ASSERT_TRUE(moved->messageLabel()->look().tint.has_value());
-        EXPECT_EQ(moved->messageLabel()->look().tint->resolve(Appearance::light),
-                  c.tint.resolve(Appearance::light));
-        stage->root().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
-        EXPECT_TRUE(processEventsUntil([&] {
-            QWidget* focus = QApplication::focusWidget();
-            return focus && view().isAncestorOf(focus) && focus->isVisible();
-        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                            : "nothing");
+        test::expectMovedLine(*moved,
+                              QString::fromUtf8(c.text)
+                                  .arg(going.size())
+                                  .arg(QString::fromStdString(formatByteCount(freed)))
+                                  .toStdString(),
+                              c.tint, stage->root(), view());
 
         // The next analysis leaves the deletion behind.
         view().model().analyze();

@@ -36,6 +36,7 @@
 #include "tests/support/held_run_progress.h"
 #include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/motion_probe.h"
+#include "tests/support/moved_line_checks.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {
@@ -460,22 +461,11 @@ TEST_F(ProjectsViewTest, AfterAMoveThePageSaysWhatMovedAndWhatStayedUntilTheNext
         InlineNotice* moved = view().movedLine();
         EXPECT_EQ(moved->objectName(), c.identifier);
         EXPECT_TRUE(moved->isVisible());
-        EXPECT_EQ(withoutIsolationMarks(moved->text().toStdString()),
-                  (c.excludeTarget ? "1 item" : "2 items") + std::string(" moved to the Trash — ") +
-                      formatByteCount(moving) + " freed." + c.stayed);
-        // Whole, not cut by the card.
-        TextLabel* sentence = moved->messageLabel();
-        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
-        ASSERT_TRUE(moved->messageLabel()->look().tint.has_value());
-        EXPECT_EQ(moved->messageLabel()->look().tint->resolve(Appearance::light),
-                  c.tint.resolve(Appearance::light));
-        stage->root().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
-        EXPECT_TRUE(test::processEventsUntil([&] {
-            QWidget* focus = QApplication::focusWidget();
-            return focus && view().isAncestorOf(focus) && focus->isVisible();
-        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                            : "nothing");
+        test::expectMovedLine(*moved,
+                              (c.excludeTarget ? "1 item" : "2 items") +
+                                  std::string(" moved to the Trash — ") + formatByteCount(moving) +
+                                  " freed." + c.stayed,
+                              c.tint, stage->root(), view());
 
         // A new search leaves the move behind.
         view().model().scan({home + "/code"});

@@ -259,11 +259,17 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
 
     connect(scanning_, &CleanScanningView::stopRequested, &model_, &CleanViewModel::stopScan);
     connect(back_, &QPushButton::clicked, this, [this] {
-        // Back on the summary, the focus returns to the button that opened the page (made anew when the
-        // categories changed meanwhile).
         const CleanPathReview left = pathReview_;
-        openPage(CleanPathReview::summary(), opener(left));
-        if (QPushButton* made = opener(left); !made->hasFocus()) made->setFocus(Qt::OtherFocusReason);
+        setPathReview(CleanPathReview::summary());
+        // Back on the summary, the focus returns to the button that opened the page.
+        QWidget* opener = reviewAll_;
+        for (CategoryCard* card : grid_->cards()) {
+            if (left.page() == CleanPathReview::Page::category &&
+                card->objectName() == QString::fromStdString("clean.categoryCard." + left.categoryID())) {
+                opener = card->review;
+            }
+        }
+        opener->setFocus(Qt::OtherFocusReason);
     });
     connect(&model_, &CleanViewModel::changed, this, &CleanReviewView::scheduleRefresh);
     setMainControl(this, scanning_->stopButton());
@@ -351,8 +357,11 @@ QWidget* CleanReviewView::buildCategorySummary() {
     column->addWidget(grid_);
     reviewAll_ = borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"),
                                 QStringLiteral("list.bullet"));
-    // The eye follows the page to the list that replaced the summary.
-    connect(reviewAll_, &QPushButton::clicked, this, [this] { openPage(CleanPathReview::all(), list_); });
+    connect(reviewAll_, &QPushButton::clicked, this, [this] {
+        setPathReview(CleanPathReview::all());
+        // The eye follows the page to the list that replaced the summary.
+        list_->setFocus(Qt::OtherFocusReason);
+    });
     column->addWidget(reviewAll_, 0, Qt::AlignLeading);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -428,29 +437,6 @@ void CleanReviewView::setPathReview(const CleanPathReview& page) {
     if (page == pathReview_) return;
     pathReview_ = page;
     refresh();
-}
-
-void CleanReviewView::openPage(const CleanPathReview& page, QWidget* control) {
-    takesFocus_ = control;
-    setPathReview(page);
-    takesFocus_ = nullptr;
-    if (control->isVisible() && !control->hasFocus()) giveFocus(control);
-}
-
-void CleanReviewView::giveFocus(QWidget* control) {
-    // The list on its first row, so the keyboard and assistive technologies are on an item of it.
-    if (control == list_ && !list_->currentIndex().isValid() && listModel_->rowCount() > 0)
-        list_->setCurrentIndex(listModel_->index(0, 0));
-    control->setFocus(Qt::OtherFocusReason);
-}
-
-QPushButton* CleanReviewView::opener(const CleanPathReview& page) const {
-    if (page.page() == CleanPathReview::Page::category) {
-        const QString card = QString::fromStdString("clean.categoryCard." + page.categoryID());
-        for (CategoryCard* made : grid_->cards())
-            if (made->objectName() == card) return made->review;
-    }
-    return reviewAll_;
 }
 
 CleanTrashScope CleanReviewView::reviewScope() const {
@@ -548,17 +534,9 @@ void CleanReviewView::refresh() {
     // around them move.
     // A page opened shows its rows at once: they are in the list before it shows.
     if (!showSummary) refreshList();
-    // What comes shows before what goes hides, and the control the change of page is for takes the
-    // keyboard in between: a control hidden or disabled with the keyboard on it hands it to the next one
-    // that can take it (the bar's button, which the new page may disable, then the sidebar) on the way.
-    const bool showBack = review && pathReview_.page() != CleanPathReview::Page::summary;
-    if (showSummary) summary_->setVisible(true);
-    if (showBack) showPart(back_, true);
-    if (!showSummary) listPanel_->setVisible(true);
-    if (takesFocus_ && takesFocus_->isVisible()) giveFocus(takesFocus_);
-    if (!showSummary) summary_->setVisible(false);
-    if (!showBack) showPart(back_, false);
-    if (showSummary) listPanel_->setVisible(false);
+    summary_->setVisible(showSummary);
+    showPart(back_, review && pathReview_.page() != CleanPathReview::Page::summary);
+    listPanel_->setVisible(!showSummary);
     if (showSummary) refreshCategoryCards();
 
     showPart(hidden_, figures_.protectedCount >= 1);
@@ -654,8 +632,10 @@ void CleanReviewView::refreshCategoryCards() {
         const CleanCategorySummary& summary = summaries[i];
         auto* card = new CategoryCard(summary, language);
         const std::string category = summary.category.rawValue;
-        connect(card->review, &QPushButton::clicked, this,
-                [this, category] { openPage(CleanPathReview::category(category), list_); });
+        connect(card->review, &QPushButton::clicked, this, [this, category] {
+            setPathReview(CleanPathReview::category(category));
+            list_->setFocus(Qt::OtherFocusReason);
+        });
         cards.push_back(card);
     }
     grid_->addCards(cards);

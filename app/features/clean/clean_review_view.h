@@ -9,7 +9,6 @@
 // page of the review is shown.
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -86,12 +85,6 @@ public:
 private:
     void scheduleRefresh();
     void refresh();
-    // Shows `page` and gives `control` the keyboard (the list on its first row): during the change, while
-    // it and what held the keyboard both show, so the keyboard goes straight from one to the other.
-    void openPage(const CleanPathReview& page, QWidget* control);
-    void giveFocus(QWidget* control);
-    // The button on the summary that opens `page`.
-    QPushButton* opener(const CleanPathReview& page) const;
     void refreshList();
     void refreshCategoryCards();
     void orderFocus();
@@ -116,8 +109,6 @@ private:
     std::optional<CleanViewModel::Phase> shownPhase_;
     std::optional<std::size_t> shownUnprotected_;
     std::optional<Spring> partsSpring_;
-    // The control the change of page being shown is for (see openPage).
-    QPointer<QWidget> takesFocus_;
 
     // What the list was built from: more findings of the same scan are added, a new scan, other findings or
     // another page rebuild it.

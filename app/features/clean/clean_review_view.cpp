@@ -1,5 +1,6 @@
 #include "app/features/clean/clean_review_view.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -259,17 +260,11 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
 
     connect(scanning_, &CleanScanningView::stopRequested, &model_, &CleanViewModel::stopScan);
     connect(back_, &QPushButton::clicked, this, [this] {
+        // Back on the summary, the focus returns to the button that opened the page (made anew when the
+        // categories changed meanwhile).
         const CleanPathReview left = pathReview_;
-        setPathReview(CleanPathReview::summary());
-        // Back on the summary, the focus returns to the button that opened the page.
-        QWidget* opener = reviewAll_;
-        for (CategoryCard* card : grid_->cards()) {
-            if (left.page() == CleanPathReview::Page::category &&
-                card->objectName() == QString::fromStdString("clean.categoryCard." + left.categoryID())) {
-                opener = card->review;
-            }
-        }
-        opener->setFocus(Qt::OtherFocusReason);
+        openPage(CleanPathReview::summary(), opener(left));
+        if (QPushButton* made = opener(left); !made->hasFocus()) made->setFocus(Qt::OtherFocusReason);
     });
     connect(&model_, &CleanViewModel::changed, this, &CleanReviewView::scheduleRefresh);
     setMainControl(this, scanning_->stopButton());
@@ -357,11 +352,8 @@ QWidget* CleanReviewView::buildCategorySummary() {
     column->addWidget(grid_);
     reviewAll_ = borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"),
                                 QStringLiteral("list.bullet"));
-    connect(reviewAll_, &QPushButton::clicked, this, [this] {
-        setPathReview(CleanPathReview::all());
-        // The eye follows the page to the list that replaced the summary.
-        list_->setFocus(Qt::OtherFocusReason);
-    });
+    // The eye follows the page to the list that replaced the summary.
+    connect(reviewAll_, &QPushButton::clicked, this, [this] { openPage(CleanPathReview::all(), list_); });
     column->addWidget(reviewAll_, 0, Qt::AlignLeading);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -437,6 +429,29 @@ void CleanReviewView::setPathReview(const CleanPathReview& page) {
     if (page == pathReview_) return;
     pathReview_ = page;
     refresh();
+}
+
+void CleanReviewView::openPage(const CleanPathReview& page, QWidget* control) {
+    takesFocus_ = control;
+    setPathReview(page);
+    takesFocus_ = nullptr;
+    if (control->isVisible() && !control->hasFocus()) giveFocus(control);
+}
+
+void CleanReviewView::giveFocus(QWidget* control) {
+    // The list on its first row, so the keyboard and assistive technologies are on an item of it.
+    if (control == list_ && !list_->currentIndex().isValid() && listModel_->rowCount() > 0)
+        list_->setCurrentIndex(listModel_->index(0, 0));
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* CleanReviewView::opener(const CleanPathReview& page) const {
+    if (page.page() == CleanPathReview::Page::category) {
+        const QString card = QString::fromStdString("clean.categoryCard." + page.categoryID());
+        for (CategoryCard* made : grid_->cards())
+            if (made->objectName() == card) return made->review;
+    }
+    return reviewAll_;
 }
 
 CleanTrashScope CleanReviewView::reviewScope() const {
@@ -534,9 +549,23 @@ void CleanReviewView::refresh() {
     // around them move.
     // A page opened shows its rows at once: they are in the list before it shows.
     if (!showSummary) refreshList();
+    // A change of page that is for a control lets go of the keyboard first: a control hidden or disabled
+    // with the keyboard on it would hand it to the next one that can take it (the bar's button, which the
+    // new page may disable, then the sidebar) on the way. The control takes it once the new page is laid
+    // out, so what it and its current row say of themselves (shown, where) is already true then.
+    const bool showBack = review && pathReview_.page() != CleanPathReview::Page::summary;
+    if (takesFocus_) {
+        if (QWidget* holder = QApplication::focusWidget();
+            holder && isAncestorOf(holder) && holder != takesFocus_)
+            holder->clearFocus();
+    }
     summary_->setVisible(showSummary);
-    showPart(back_, review && pathReview_.page() != CleanPathReview::Page::summary);
+    showPart(back_, showBack);
     listPanel_->setVisible(!showSummary);
+    if (takesFocus_ && takesFocus_->isVisible()) {
+        if (layout()) layout()->activate();
+        giveFocus(takesFocus_);
+    }
     if (showSummary) refreshCategoryCards();
 
     showPart(hidden_, figures_.protectedCount >= 1);
@@ -632,10 +661,8 @@ void CleanReviewView::refreshCategoryCards() {
         const CleanCategorySummary& summary = summaries[i];
         auto* card = new CategoryCard(summary, language);
         const std::string category = summary.category.rawValue;
-        connect(card->review, &QPushButton::clicked, this, [this, category] {
-            setPathReview(CleanPathReview::category(category));
-            list_->setFocus(Qt::OtherFocusReason);
-        });
+        connect(card->review, &QPushButton::clicked, this,
+                [this, category] { openPage(CleanPathReview::category(category), list_); });
         cards.push_back(card);
     }
     grid_->addCards(cards);

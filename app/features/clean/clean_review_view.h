@@ -9,6 +9,7 @@
 // page of the review is shown.
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -85,6 +86,12 @@ public:
 private:
     void scheduleRefresh();
     void refresh();
+    // Shows `page` and gives `control` the keyboard (the list on its first row): during the change, while
+    // it and what held the keyboard both show, so the keyboard goes straight from one to the other.
+    void openPage(const CleanPathReview& page, QWidget* control);
+    void giveFocus(QWidget* control);
+    // The button on the summary that opens `page`.
+    QPushButton* opener(const CleanPathReview& page) const;
     void refreshList();
     void refreshCategoryCards();
     void orderFocus();
@@ -109,6 +116,8 @@ private:
     std::optional<CleanViewModel::Phase> shownPhase_;
     std::optional<std::size_t> shownUnprotected_;
     std::optional<Spring> partsSpring_;
+    // The control the change of page being shown is for (see openPage).
+    QPointer<QWidget> takesFocus_;
 
     // What the list was built from: more findings of the same scan are added, a new scan, other findings or
     // another page rebuild it.

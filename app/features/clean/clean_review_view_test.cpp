@@ -380,6 +380,50 @@ TEST_F(CleanReviewViewTest, TabFollowsThePageAndOpeningOrLeavingAListKeepsTheFoc
     EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("clean.review.test.partials"));
 }
 
+// Opening a page from the summary (a category's card, every path) and going back move the keyboard from the
+// button pressed to where the page leads: the list on its first row, then that button again. Never through
+// another control on the way: the bar's button, which a page of nothing selected disables, handed it on to
+// the window's next control, and a screen reader followed it there. (The button lets go of it first, which
+// no reader announces.)
+TEST_F(CleanReviewViewTest, OpeningAPageMovesTheKeyboardInOneStepToItsFirstRowAndBack) {
+    CleanReviewView& page = review({
+        finding("a.cache", 100'000, "test.caches"),
+        finding("b.cache", 50'000, "test.caches"),
+        finding("film.part", 200'000, "test.partials", RiskLevel::moderate),
+    });
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    QStringList moves;
+    QObject watch;
+    QObject::connect(qApp, &QApplication::focusChanged, &watch, [&](QWidget*, QWidget* now) {
+        if (now) moves << now->objectName();
+    });
+
+    struct Case {
+        const char* opener;
+        CleanPathReview page;
+    };
+    for (const Case& opening :
+         {Case{"clean.review.test.partials", CleanPathReview::category("test.partials")},
+          Case{"clean.review.test.caches", CleanPathReview::category("test.caches")},
+          Case{"clean.reviewAll", CleanPathReview::all()}}) {
+        SCOPED_TRACE(opening.opener);
+        auto* opener = control<QPushButton>(opening.opener);
+        ASSERT_NE(opener, nullptr);
+        opener->setFocus(Qt::TabFocusReason);
+        moves.clear();
+        QTest::keyClick(opener, Qt::Key_Return);
+        ASSERT_EQ(page.pathReview(), opening.page);
+        EXPECT_EQ(moves, QStringList{"clean.list"});
+        EXPECT_EQ(page.listView()->currentIndex().row(), 0);
+
+        moves.clear();
+        QTest::keyClick(page.backButton(), Qt::Key_Return);
+        ASSERT_EQ(page.pathReview(), CleanPathReview::summary());
+        EXPECT_EQ(moves, QStringList{opening.opener});
+    }
+}
+
 TEST_F(CleanReviewViewTest, AReviewOfManyCategoriesShowsEveryCardInTheModelsOrder) {
     // More categories than the summary makes cards for in one turn, the largest first.
     constexpr int kCategories = 14;

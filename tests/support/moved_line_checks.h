@@ -1,16 +1,17 @@
 #pragma once
-// For the view tests of pages that say after a move what it did: the sentence's line reads `text` (its
-// isolation marks left out), shows whole in `tint`, and once the window is active the keyboard is on a
-// control of `page` that shows.
+// For the view tests of pages that move what the user chose to the Trash and then say what the move did.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "app/core/language/figure_in_sentence.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
@@ -18,6 +19,20 @@
 
 namespace novra::test {
 
+// Presses `move` with the keyboard and confirms, with the keyboard too, the question it opens (`question`
+// gives it), as a person does.
+inline void moveWithTheKeyboard(QAbstractButton& move,
+                                const std::function<DestructiveConfirmationSheet*()>& question) {
+    move.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&move, Qt::Key_Space);
+    QApplication::processEvents();
+    DestructiveConfirmationSheet* sheet = question();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet->confirmButton(), Qt::Key_Space);
+}
+
+// The sentence's line reads `text` (its isolation marks left out), shows whole in `tint`, and once the window
+// is active the keyboard is on a control of `page` that shows.
 inline void expectMovedLine(const InlineNotice& moved, const std::string& text, const Tint& tint,
                             QWidget& window, const QWidget& page) {
     EXPECT_EQ(withoutIsolationMarks(moved.text().toStdString()), text);

@@ -395,11 +395,8 @@ TEST_F(AIDataViewTest, AfterAMoveThePageSaysWhatMovedAndWhatStayedUntilTheNextSc
 
         view().model().setSelection(c.selected);
         QApplication::processEvents();
-        view().moveButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(view().moveButton(), Qt::Key_Space);
-        QApplication::processEvents();
-        ASSERT_NE(view().confirmation(), nullptr);
-        QTest::keyClick(view().confirmation()->confirmButton(), Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(
+            test::moveWithTheKeyboard(*view().moveButton(), [&] { return view().confirmation(); }));
         ASSERT_TRUE(test::processEventsUntil([&] {
             return view().model().phase() == AIDataPhase::review && view().page() == c.page &&
                    view().movedLine()->isVisible();

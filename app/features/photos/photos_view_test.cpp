@@ -224,11 +224,7 @@ TEST_F(PhotosViewTest, AfterADeletionThePageSaysWhatMovedAndWhatStayedUntilTheNe
 
         auto* remove = control<QAbstractButton>("photos.delete");
         ASSERT_NE(remove, nullptr);
-        remove->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(remove, Qt::Key_Space);
-        QApplication::processEvents();
-        ASSERT_NE(view().confirmation(), nullptr);
-        QTest::keyClick(view().confirmation()->confirmButton(), Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(test::moveWithTheKeyboard(*remove, [&] { return view().confirmation(); }));
         ASSERT_TRUE(
             processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
         view().refreshNow();

@@ -448,11 +448,8 @@ TEST_F(ProjectsViewTest, AfterAMoveThePageSaysWhatMovedAndWhatStayedUntilTheNext
 
         QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
         QApplication::processEvents();
-        view().moveButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(view().moveButton(), Qt::Key_Space);
-        QApplication::processEvents();
-        ASSERT_NE(view().confirmation(), nullptr);
-        QTest::keyClick(view().confirmation()->confirmButton(), Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(
+            test::moveWithTheKeyboard(*view().moveButton(), [&] { return view().confirmation(); }));
         ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
         QApplication::processEvents();
 

@@ -32,10 +32,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    control_showing, count_phrase,
-    end_problem, expect_focus, expect_text, fail, history_problem, load_pyatspi, preflight, press_in_active_window,
-    trash_problem, unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, children_of,
+    control_in_active_window, control_showing, count_phrase, element_gone, end_problem, expect_focus, expect_text,
+    fail, history_problem, load_pyatspi, preflight, press_in_active_window, shown_texts, trash_problem,
+    unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 
 def toggle(driver, row, identifier):
@@ -184,15 +184,36 @@ def sizes_problem(session, sizes):
     return None
 
 
+def list_report(driver, frame):
+    """What the review shows instead, for a failure's message: the window's title, the rows of its list
+    (identifier, shown or not) and the texts that show."""
+    pyatspi = driver.pyatspi
+    rows = []
+    listing = driver.find(frame, "clean.list")
+    for row in children_of(listing) if listing is not None else []:
+        try:
+            shown = "shown" if driver.has(row, pyatspi.STATE_SHOWING) else "not shown"
+            rows.append(f"{(row.description or '').split(chr(10))[0]} ({shown})")
+        except Exception as error:
+            if not element_gone(error):
+                raise
+    where = "no list" if listing is None else f"its rows {rows}"
+    return f"the title is {driver.title(frame)!r}, {where}, the texts {shown_texts(driver, frame)[:40]}"
+
+
 def check_categories(driver, pyatspi, frame, junk, mark=()):
     """Opens the review of each category with junk: it lists that junk, marked when its risk is low; the
     items of `mark` (paths) are then marked by their row's Toggle action."""
     for category in sorted({category for category, _, _ in junk}):
         driver.press_when_showing(frame, "clean.review." + category, 60)
+        expect_focus(driver, frame, f"opening {category}", page="clean.review")
         for _, path, risk in (item for item in junk if item[0] == category):
             identifier = "clean.item." + os.path.basename(path)
-            row = wait_until(lambda: driver.showing(frame, identifier), 30,
-                             what=f"{identifier} under {category}")
+            try:
+                row = wait_until(lambda: driver.showing(frame, identifier), 30,
+                                 what=f"{identifier} under {category}")
+            except SessionError as error:
+                raise SessionError(f"{error}; {list_report(driver, frame)}") from None
             if driver.has(row, pyatspi.STATE_CHECKED) != (risk == "low"):
                 raise SessionError(f"{identifier} under {category} is {'' if risk == 'low' else 'not '}"
                                    f"a {risk}-risk item marked at first")
@@ -200,6 +221,7 @@ def check_categories(driver, pyatspi, frame, junk, mark=()):
                 toggle(driver, row, identifier)
                 wait_until(lambda: driver.has(row, pyatspi.STATE_CHECKED), 20, what=f"{identifier} marked")
         driver.press_when_showing(frame, "clean.backToCategories", 30)
+        expect_focus(driver, frame, f"going back from {category}", page="clean.review")
 
 
 def main():

@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    load_pyatspi, preflight, shared_names, unnamed_controls, wait_until, write_file)
+    find_where, load_pyatspi, preflight, shared_names, unnamed_controls, wait_until, write_file)
 from settings_window import open_settings, settings_frame  # noqa: E402
 
 SECTIONS = ("nav.applications", "nav.analyze", "nav.monitor", "nav.projects", "nav.duplicates", "nav.photos",
@@ -23,15 +23,7 @@ SECTIONS = ("nav.applications", "nav.analyze", "nav.monitor", "nav.projects", "n
 
 
 def page_tab_list(driver, node):
-    if node is None:
-        return None
-    if node.getRole() == driver.pyatspi.ROLE_PAGE_TAB_LIST:
-        return node
-    for index in range(node.childCount):
-        found = page_tab_list(driver, node.getChildAtIndex(index))
-        if found is not None:
-            return found
-    return None
+    return find_where(node, lambda element: element.getRole() == driver.pyatspi.ROLE_PAGE_TAB_LIST)
 
 
 def settled(find, driver, root):

@@ -171,10 +171,52 @@ class AccessibilityDriver:
         raise SessionError(f"{identifier} offers no press action")
 
 
+def element_gone(error):
+    """Whether `error` says an element went away while it was read (a page replaced, a row removed): the
+    accessibility library's own error, which a reader passes over and reads again."""
+    return type(error).__name__ == "GError" and "atspi" in str(getattr(error, "domain", "")) + str(error)
+
+
+def children_of(node):
+    """The children of `node`; none when it goes away while they are read."""
+    try:
+        return [node.getChildAtIndex(index) for index in range(node.childCount)]
+    except Exception as error:
+        if element_gone(error):
+            return []
+        raise
+
+
+def find_where(root, accepts):
+    """The first element at or below `root`, depth first in the tree's order, that `accepts`; an element
+    that goes away while it is read is passed over."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        if node is None:
+            continue
+        try:
+            if accepts(node):
+                return node
+        except Exception as error:
+            if element_gone(error):
+                continue
+            raise
+        stack.extend(reversed(children_of(node)))
+    return None
+
+
 def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    """Asks `predicate` until it answers something true, and returns that; an element that goes away while
+    the predicate reads it counts as not yet. Raises SessionError after `timeout` seconds."""
     deadline = time.monotonic() + timeout
     while True:
-        value = predicate()
+        try:
+            value = predicate()
+        except Exception as error:
+            if not element_gone(error):
+                raise
+            value = None
         if value:
             return value
         if time.monotonic() > deadline:
@@ -745,8 +787,38 @@ def expect_focus(driver, root, step, page=None, on=None, sidebar=False, timeout=
             return focused_item(driver, innermost_focused(driver, focused(driver, root))) or \
                 focused_row(driver, root)
         if time.monotonic() > deadline:
-            raise SessionError(f"after {step}: {problem}")
+            raise SessionError(f"after {step}: {problem} ({focus_report(driver, root)})")
         time.sleep(0.2)
+
+
+def focus_report(driver, root, limit=3000):
+    """Where a walk of the whole tree below `root` finds the focus, for a failure's message: each element
+    that says it has the keyboard focus, shown or not, and whether the window is the active one."""
+    pyatspi = driver.pyatspi
+    found, stack, walked = [], [root], 0
+    while stack and walked < limit:
+        node = stack.pop()
+        walked += 1
+        if node is None:
+            continue
+        try:
+            states = node.getState().getStates()
+            if pyatspi.STATE_FOCUSED in states:
+                shown = "shown" if pyatspi.STATE_SHOWING in states else "not shown"
+                found.append(f"{node.getRoleName()} {(node.name or '').strip()!r} "
+                             f"({(node.description or '').split(chr(10))[0] or 'no identifier'}, {shown})")
+        except Exception as error:
+            if element_gone(error):
+                continue
+            raise
+        stack.extend(reversed(children_of(node)))
+    try:
+        active = "active" if driver.has(window_of(root), pyatspi.STATE_ACTIVE) else "not active"
+    except Exception as error:
+        if not element_gone(error):
+            raise
+        active = "gone"
+    return f"the window is {active}; elements saying they have the focus: {found or 'none'}"
 
 
 def expect_all_named(driver, root, page):

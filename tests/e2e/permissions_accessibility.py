@@ -14,9 +14,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, focused,
-    keys,
-    load_pyatspi, preflight, unnamed_controls, wait_for_focus, wait_until)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, find_where,
+    focused, keys, load_pyatspi, preflight, unnamed_controls, wait_for_focus, wait_until)
 
 # Enough Tab presses to go once round a page of the Permissions tab.
 MOST_TABS = 60
@@ -49,32 +48,13 @@ def tab_to(session, driver, frame, identifier, reached=None):
 def button_in(driver, root, name):
     """The push button called `name` below `root` while it shows."""
     pyatspi = driver.pyatspi
-    if root is None:
-        return None
-    if root.getRole() == pyatspi.ROLE_PUSH_BUTTON and root.name == name and driver.has(root, pyatspi.STATE_SHOWING):
-        return root
-    for index in range(root.childCount):
-        found = button_in(driver, root.getChildAtIndex(index), name)
-        if found is not None:
-            return found
-    return None
+    return find_where(root, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name
+                      and driver.has(node, pyatspi.STATE_SHOWING))
 
 
 def page_tab(driver, frame, name):
     pyatspi = driver.pyatspi
-
-    def walk(node):
-        if node is None:
-            return None
-        if node.getRole() == pyatspi.ROLE_PAGE_TAB and node.name == name:
-            return node
-        for index in range(node.childCount):
-            found = walk(node.getChildAtIndex(index))
-            if found is not None:
-                return found
-        return None
-
-    return walk(frame)
+    return find_where(frame, lambda node: node.getRole() == pyatspi.ROLE_PAGE_TAB and node.name == name)
 
 
 def main():

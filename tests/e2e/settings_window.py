@@ -16,9 +16,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, keys,
-    load_pyatspi,
-    preflight, unnamed_controls, wait_until, write_preferences, xdotool)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, children_of, element_gone,
+    expect_focus, fail, find_where, keys, load_pyatspi, preflight, unnamed_controls, wait_until, write_preferences,
+    xdotool)
+
 TABS = ["General", "Permissions", "Exceptions", "Language", "Activity", "About"]
 GERMAN_TABS = ["Allgemein", "Berechtigungen", "Ausnahmen", "Sprache", "Aktivität", "Über"]
 EXCEPTIONS_KEY = "com.novra.userProtectedPaths"
@@ -33,15 +34,7 @@ def settings_frame(driver, application):
 
 
 def find_by_name(driver, node, role, name):
-    if node is None:
-        return None
-    if node.getRole() == role and node.name == name:
-        return node
-    for index in range(node.childCount):
-        found = find_by_name(driver, node.getChildAtIndex(index), role, name)
-        if found is not None:
-            return found
-    return None
+    return find_where(node, lambda element: element.getRole() == role and element.name == name)
 
 
 def open_settings(driver, frame):
@@ -61,21 +54,10 @@ def tab_names(driver, frame):
     """The names of the page tabs, in order, of the first page-tab list in the window."""
     pyatspi = driver.pyatspi
 
-    def walk(node):
-        if node is None:
-            return None
-        if node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST:
-            return node
-        for index in range(node.childCount):
-            found = walk(node.getChildAtIndex(index))
-            if found is not None:
-                return found
-        return None
-
-    tabs = walk(frame)
+    tabs = find_where(frame, lambda element: element.getRole() == pyatspi.ROLE_PAGE_TAB_LIST)
     if tabs is None:
         return []
-    children = [tabs.getChildAtIndex(index) for index in range(tabs.childCount)]
+    children = [child for child in children_of(tabs) if child is not None]
     return [child.name for child in children if child.getRole() == pyatspi.ROLE_PAGE_TAB]
 
 
@@ -100,16 +82,25 @@ def open_tab(driver, frame, name, page):
 
 def focused_control(driver, root):
     """The innermost showing element below `root` with the keyboard focus, rows left aside: a page whose
-    focus goes on to its list reads as focused too, and the list is what has it. None when none has it."""
-    for index in range(root.childCount):
-        child = root.getChildAtIndex(index)
-        if child is None or not driver.has(child, driver.pyatspi.STATE_SHOWING):
-            continue
+    focus goes on to its list reads as focused too, and the list is what has it. None when none has it;
+    an element that goes away while it is read is passed over."""
+    for child in children_of(root):
+        try:
+            if child is None or not driver.has(child, driver.pyatspi.STATE_SHOWING):
+                continue
+        except Exception as error:
+            if element_gone(error):
+                continue
+            raise
         inner = focused_control(driver, child)
         if inner is not None:
             return inner
-    if driver.has(root, driver.pyatspi.STATE_FOCUSED) and root.getRoleName() not in ("list item", "table cell"):
-        return root
+    try:
+        if driver.has(root, driver.pyatspi.STATE_FOCUSED) and root.getRoleName() not in ("list item", "table cell"):
+            return root
+    except Exception as error:
+        if not element_gone(error):
+            raise
     return None
 
 

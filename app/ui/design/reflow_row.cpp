@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace novra {
 
@@ -59,7 +60,10 @@ QLayoutItem* ReflowRow::trailingItem() const {
 }
 
 void ReflowRow::reflow() {
-    const int available = holder_.contentsRect().width() - options_.margins;
+    // A holder its parent's layout has not placed yet may still have the size it was built with: the row
+    // is never taken to be wider than the window it is in.
+    const int available =
+        std::min(holder_.contentsRect().width(), holder_.window()->width()) - options_.margins;
     const int trailing = trailingWidth();
     int wanted = options_.leadingLeastWidthFor    ? options_.leadingLeastWidthFor()
                  : options_.leadingLeastWidth > 0 ? options_.leadingLeastWidth

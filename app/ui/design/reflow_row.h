@@ -1,7 +1,8 @@
 #pragma once
 // A row of two parts that stand side by side while the width the row gets holds both, and whose trailing
 // part goes under the leading part when it does not, so neither is squeezed or cut. It follows the width
-// of the widget that holds the row and every change of a label or of a shown part by itself.
+// of the widget that holds the row and every change of a label or of a shown part by itself. A holder
+// that still has the size it was built with is taken to be no wider than its window.
 //
 //   auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
 //   row->addWidget(figure, 1);
@@ -46,6 +47,10 @@ public:
     // Whether the trailing part is under the leading part now.
     bool isStacked() const;
 
+    // Reflows at once, as after a change of a label: for a holder whose parent may lay itself out before
+    // the holder does, which would take the row's width from the arrangement it had before the change.
+    void reflow();
+
 protected:
     // Reflows on each resize and layout request, before the holder's layout handles them.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +58,6 @@ protected:
 private:
     ReflowRow(QWidget& holder, QBoxLayout& row, const QWidget& leading, QWidget* trailingWidget,
               QLayout* trailingLayout, ReflowRowOptions options);
-    void reflow();
     int trailingWidth() const;
     QLayoutItem* trailingItem() const;
 

@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace novra {
 namespace {
@@ -107,6 +108,40 @@ TEST(ReflowRowTest, FollowsALongerLabelAndTheHoldersWidthByItself) {
     FigureRow::settle();
     EXPECT_FALSE(row.reflow->isStacked());
     EXPECT_EQ(row.buttonAlignment(), kBeside);
+}
+
+// A row built into a window that is already shown, too narrow for its parts side by side: the window
+// keeps its width, which the stacked parts fit. (The holder, built apart, is as wide as a new widget is
+// until the window's layout places it; taken at that width, the row stood side by side and the window
+// took its whole width.)
+TEST(ReflowRowTest, ARowBuiltIntoANarrowWindowNeverWidensIt) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);  // the window is held at least as wide as its content needs
+    auto* figure = new QLabel(QStringLiteral("1,234 copies, 365.8 GB to reclaim"));
+    auto* button = new QPushButton(QStringLiteral("Select All Groups of Copies"));
+    // Beside each other the parts need more than the window gives; under each other they fit.
+    const int beside = figure->sizeHint().width() + kGap + button->sizeHint().width();
+    const int under = std::max(figure->sizeHint().width(), button->sizeHint().width());
+    const int width =
+        (beside + under) / 2 + layout->contentsMargins().left() + layout->contentsMargins().right();
+    window.resize(width, 200);
+    window.show();
+    FigureRow::settle();
+    ASSERT_EQ(window.width(), width);
+
+    auto* holder = new QWidget;
+    ASSERT_GT(holder->width(), beside) << "a new widget is as wide as the row beside";
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kGap);
+    row->addWidget(figure, 1);
+    row->addWidget(button);
+    auto* reflow = new ReflowRow(*holder, *row, *figure, *button,
+                                 {.leadingLeastWidth = figure->sizeHint().width(), .gap = kGap});
+    layout->addWidget(holder);
+    FigureRow::settle();
+    EXPECT_EQ(window.width(), width) << "the row widened the window";
+    EXPECT_TRUE(reflow->isStacked());
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
       texts_(new QVBoxLayout),
       buttons_(new QHBoxLayout),
       summary_(new TickingLabel(options_.summaryFadeMs, {.style = TextStyle::body, .weight = QFont::Medium})),
-      progress_(new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary})),
+      progress_(
+          new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true})),
       trashNote_(new TrashNote(options_.trashNote)),
       notice_(new InlineNotice(NoticeLook::line(options_.noticeTint))),
       spinner_(new NovraSpinner(18, 2)),
@@ -62,7 +63,15 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
 
     row_->setSpacing(kSpacing);
     texts_->setSpacing(2);
-    texts_->addWidget(summary_);
+    // While items move the spinner leads the summary, and the progress line under it wraps: the bar
+    // needs no more width or height than before.
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->setSpacing(8);
+    keepWhole(*spinner_);
+    spinner_->hide();
+    summaryRow->addWidget(spinner_, 0, Qt::AlignVCenter);
+    summaryRow->addWidget(summary_, 1);
+    texts_->addLayout(summaryRow);
     progress_->hide();
     texts_->addWidget(progress_);
     texts_->addWidget(trashNote_);
@@ -70,10 +79,7 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
     row_->addLayout(texts_, 1);
     if (options_.buttonsGap > 0) row_->addSpacing(options_.buttonsGap);
     buttons_->setSpacing(kSpacing);
-    keepWhole(*spinner_);
     keepWhole(*move_);
-    spinner_->hide();
-    buttons_->addWidget(spinner_, 0, Qt::AlignVCenter);
     buttons_->addWidget(move_, 0, Qt::AlignVCenter);
     row_->addLayout(buttons_);
     contentLayout()->addLayout(row_);
@@ -86,6 +92,7 @@ void ReviewBar::setSelection(const QString& summary, const QString& moveTitle, b
         summary_->setText(summary);
     move_->setText(moveTitle);
     move_->setEnabled(canMove);
+    reflow_->reflow();
 }
 
 void ReviewBar::countSelection(double value, const std::function<QString(double)>& format,
@@ -93,17 +100,20 @@ void ReviewBar::countSelection(double value, const std::function<QString(double)
     summary_->countTo(value, format, spring);
     move_->setText(moveTitle);
     move_->setEnabled(canMove);
+    reflow_->reflow();
 }
 
 void ReviewBar::showMoving(const std::optional<QString>& progress) {
     spinner_->setVisible(progress.has_value());
     progress_->setText(progress.value_or(QString()));
     progress_->setVisible(progress.has_value());
+    reflow_->reflow();
 }
 
 void ReviewBar::addAction(QWidget* action) {
     keepWhole(*action);
     buttons_->insertWidget(buttons_->indexOf(move_), action, 0, Qt::AlignVCenter);
+    reflow_->reflow();
 }
 
 InlineNotice* ReviewBar::addNotice(const QString& identifier, Tint tint) {

@@ -1,8 +1,8 @@
 #pragma once
-// The bottom bar of a review. On its leading side the selection's summary ("2 items · 365 KB"), while
-// items move how far the move is, the Trash line and the review's notices; on its trailing side a spinner
-// while items move, the screen's own buttons and the move button. When the bar is too narrow for both
-// sides the buttons go under the texts, at the trailing edge and with whole labels, and come back beside
+// The bottom bar of a review. On its leading side the selection's summary ("2 items · 365 KB"), led by a
+// spinner while items move, how far the move is (a line that wraps), the Trash line and the review's
+// notices; on its trailing side the screen's own buttons and the move button. When the bar is too narrow for
+// both sides the buttons go under the texts, at the trailing edge and with whole labels, and come back beside
 // them once there is room; it follows its width and every change of a label by itself.
 //
 //   auto* bar = new ReviewBar({.identifier = QStringLiteral("projects")});

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/core/language/localized.h"
@@ -133,6 +134,61 @@ TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsOnlyWhenTheBarIsTooNarrow) {
             EXPECT_EQ(moveArea.right(), bar->width() - 16 - 1) << "at the trailing edge";
         }
     }
+}
+
+// While items move, the bar needs no more width than before: the spinner leads the progress line, which
+// wraps. A bar whose buttons just fit under the texts asks for no more width than it has.
+TEST_F(ReviewBarTest, ShowingTheMoveNeedsNoMoreWidth) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new ReviewBar({.identifier = QStringLiteral("shelf")});
+    auto* other = new QPushButton(QStringLiteral("Choose another folder…"));
+    bar->addAction(other);
+    bar->setSelection(QStringLiteral("2 items · 8.4 MB"),
+                      QStringLiteral("Move 2 copies to the Trash and free 8.4 MB of space"), true);
+    layout->addWidget(bar);
+    // The buttons side by side under the texts, the bar's padding on each side: not a pixel more.
+    const int fitting = other->sizeHint().width() + 12 + bar->moveButton()->sizeHint().width() + 2 * 16;
+    window.resize(fitting, 240);
+    window.show();
+    settle();
+    ASSERT_TRUE(bar->isStacked());
+    ASSERT_EQ(bar->width(), fitting);
+    ASSERT_LE(bar->minimumSizeHint().width(), fitting);
+
+    bar->showMoving(QStringLiteral("Moving items to the Trash and writing down each one as it goes… 1 of 2"));
+    settle();
+    EXPECT_TRUE(bar->spinner()->isVisible());
+    EXPECT_LE(bar->minimumSizeHint().width(), fitting) << "the move's progress asks for a wider window";
+    const QRect line(bar->progressLine()->mapTo(bar, QPoint()), bar->progressLine()->size());
+    EXPECT_TRUE(bar->rect().contains(line)) << "the progress line is cut";
+}
+
+// A longer label stacks the bar at once: a window that lays itself out before the bar does (another
+// change in it came first) takes the bar's width from the buttons under the texts, not beside them.
+TEST_F(ReviewBarTest, ALongerLabelNeverWidensAWindowThatLaysOutFirst) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);  // the window is held at least as wide as its content needs
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new ReviewBar({.identifier = QStringLiteral("shelf"), .textsLeastWidth = 200});
+    bar->setSelection(QStringLiteral("2 items · 365 KB"), QStringLiteral("Move to Trash"), true);
+    layout->addWidget(bar);
+    window.resize(520, 240);
+    window.show();
+    settle();
+    ASSERT_FALSE(bar->isStacked());
+
+    layout->addWidget(new QLabel(QStringLiteral("Another change in the window")));
+    bar->setSelection(QStringLiteral("1,234 items · 365.8 GB"),
+                      QStringLiteral("Move to Trash (1,234 items, 365.8 GB)"), true);
+    // Beside the texts the button no longer fits; under them it does.
+    ASSERT_GT(200 + 12 + bar->moveButton()->sizeHint().width() + 2 * 16, 520);
+    ASSERT_LT(bar->moveButton()->sizeHint().width() + 2 * 16, 520);
+    settle();
+    EXPECT_EQ(window.width(), 520) << "the longer label widened the window";
+    EXPECT_TRUE(bar->isStacked());
 }
 
 // In German the Trash line is long: at every width of the bar it keeps to two lines at most and stays

@@ -23,6 +23,11 @@ def fail(message, session=None):
     """Prints why a drive failed, with novra's output when a session ran it; returns the failing status."""
     print("FAIL: " + message)
     if session is not None:
+        for name, process in session.processes:
+            if name == "novra" and process.poll() is not None:
+                status = process.returncode
+                how = f"signal {signal.Signals(-status).name}" if status < 0 else f"status {status}"
+                print(f"novra (process {process.pid}) had ended with {how}")
         log = session.novra_log()
         if log:
             print("--- novra's output ---\n" + log)
@@ -100,8 +105,10 @@ class AccessibilityDriver:
             if root.description == identifier:
                 return root
             children = [root.getChildAtIndex(index) for index in range(root.childCount)]
-        except Exception:  # an element gone while walking: skip it
-            return None
+        except Exception as error:
+            if element_gone(error):  # an element gone while walking: skip it
+                return None
+            raise
         for child in children:
             found = self.find(child, identifier)
             if found is not None:
@@ -173,8 +180,13 @@ class AccessibilityDriver:
 
 def element_gone(error):
     """Whether `error` says an element went away while it was read (a page replaced, a row removed): the
-    accessibility library's own error, which a reader passes over and reads again."""
-    return type(error).__name__ == "GError" and "atspi" in str(getattr(error, "domain", "")) + str(error)
+    accessibility library's own error, which a reader passes over and reads again. Raises SessionError
+    when it says the application itself is gone: nothing is left to read, and its end is the failure."""
+    if getattr(error, "domain", None) != "atspi_error":
+        return False
+    if "application no longer exists" in str(error):
+        raise SessionError("novra left the accessibility bus while it was read: it ended") from error
+    return True
 
 
 def children_of(node):

@@ -10,6 +10,7 @@
 #include "app/ui/design/candidate_list_accessibility.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/named_combo_box_accessible.h"
+#include "app/ui/design/scroll_area_accessible.h"
 
 namespace novra {
 namespace {
@@ -61,11 +62,12 @@ public:
     }
 };
 
-QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* designAccessibleFactory(const QString& className, QObject* object) {
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
     if (auto* list = qobject_cast<CandidateListView*>(object)) return candidateListAccessible(list);
     if (QAccessibleInterface* box = namedComboBoxAccessible(object)) return box;
+    if (QAccessibleInterface* area = scrollAreaAccessible(className, object)) return area;
     // A window background that is the window itself is read as the window.
     if (auto* background = qobject_cast<WindowBackground*>(object); background && background->isWindow())
         return new QAccessibleWidget(background, QAccessible::Window);

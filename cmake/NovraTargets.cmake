@@ -1,12 +1,14 @@
-# novra_library(<target> DIRS <dir>... [EXCLUDE <regex>] [ONLY <regex>] [LIBS <lib>...] [QT] [GUI])
+# novra_library(<target> DIRS <dir>... [EXCLUDE <regex>] [ONLY <regex>] [LIBS <lib>...] [QT] [GUI]
+#               [TEST_SHARDS <n>])
 #
 # One static library per layer from every *.cpp below DIRS (those matching ONLY, when given, and not
 # EXCLUDE), and, when tests are built, one test executable <target>_tests from every *_test.cpp among
 # them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target,
 # and its tests start from an entry point that creates the QCoreApplication; GUI does the same with a
-# QApplication. The library and its tests compile in batches (NovraUnity.cmake).
+# QApplication. The library and its tests compile in batches (NovraUnity.cmake). TEST_SHARDS splits a
+# long test program into that many CTest tests that run side by side (novra_add_gtests).
 function(novra_library target)
-  cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY;TEST_SHARDS" "DIRS;LIBS" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir IN LISTS A_DIRS)
@@ -61,6 +63,6 @@ function(novra_library target)
     target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support ${entry})
     novra_test_program(${target}_tests GTEST)
     novra_unity_build(${target}_tests ${tests})
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
+    novra_add_gtests(${target}_tests SHARDS ${A_TEST_SHARDS})
   endif()
 endfunction()

@@ -47,3 +47,28 @@ function(novra_test_starts target)
     add_dependencies(${target} ${ARGN})
   endif()
 endfunction()
+
+# novra_add_gtests(<test target> [SHARDS <n>]): registers a test program with CTest as <n> tests, each
+# running every n-th of the program's tests in one process (GoogleTest's sharding): a process starts Qt and
+# loads the fonts once for its share of the tests instead of once for each test, and the shares run side
+# by side. A failing share prints each failing test by name.
+function(novra_add_gtests target)
+  cmake_parse_arguments(A "" "SHARDS" "" ${ARGN})
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(name ${target})
+    if(A_SHARDS GREATER 1)
+      math(EXPR shown "${index} + 1")
+      set(name "${target}.${shown}of${A_SHARDS}")
+    endif()
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}"
+      # Before the short programs, after the drives: the long shares set the suite's time otherwise.
+      COST 100)
+  endforeach()
+endfunction()

@@ -83,10 +83,16 @@ class AccessibilityDriver:
         self.desktop = pyatspi.Registry.getDesktop(0)
 
     def application(self):
+        """Novra's application on the bus; None while it is not there. An application that has just left the
+        bus (a second novra that handed over its link) is passed over."""
         for index in range(self.desktop.childCount):
-            child = self.desktop.getChildAtIndex(index)
-            if child is not None and child.name == "Novra":
-                return child
+            try:
+                child = self.desktop.getChildAtIndex(index)
+                if child is not None and child.name == "Novra":
+                    return child
+            except Exception as error:
+                if getattr(error, "domain", None) != "atspi_error":
+                    raise
         return None
 
     def main_frame(self, application):

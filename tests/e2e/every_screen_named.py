@@ -14,8 +14,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    find_where, load_pyatspi, preflight, shared_names, unnamed_controls, wait_until, write_file)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, children_of, end_problem, fail,
+    find_where, load_pyatspi, preflight, shared_names, unnamed_controls, wait_until, walk_elements, write_file)
 from settings_window import open_settings, settings_frame  # noqa: E402
 
 SECTIONS = ("nav.applications", "nav.analyze", "nav.monitor", "nav.projects", "nav.duplicates", "nav.photos",
@@ -43,33 +43,26 @@ def boxes_read_by_their_entry(driver, root, limit=2000):
     """The choice boxes below `root` that show and are read by one of their own entries (what they show)
     instead of by what they choose, and those whose entries cannot be read at all: a list of strings."""
     pyatspi = driver.pyatspi
-    found, stack, walked = [], [root], 0
-    while stack and walked < limit:
-        node = stack.pop()
-        walked += 1
-        if node is None:
-            continue
-        try:
-            if pyatspi.STATE_SHOWING not in node.getState().getStates():
-                continue
-            if node.getRole() != pyatspi.ROLE_COMBO_BOX:
-                stack.extend(node.getChildAtIndex(index) for index in range(node.childCount))
-                continue
-            entries = set()
-            for index in range(node.childCount):
-                entry_list = node.getChildAtIndex(index)
-                for row in range(min(entry_list.childCount if entry_list else 0, 50)):
-                    entry = entry_list.getChildAtIndex(row)
-                    if entry is not None and entry.name:
-                        entries.add(entry.name.strip())
-            name = (node.name or "").strip()
-            where = node.description.split("\n")[0] or "a box"
-            if not entries:
-                found.append(f"{where}: its entries cannot be reached")
-            elif name in entries:
-                found.append(f"{where}: read by its entry {name!r}")
-        except Exception:  # an element gone while walking: skip it
-            continue
+    found = []
+
+    def visit(node):
+        if pyatspi.STATE_SHOWING not in node.getState().getStates():
+            return False
+        if node.getRole() != pyatspi.ROLE_COMBO_BOX:
+            return True
+        entries = set()
+        for entry_list in children_of(node):
+            for entry in children_of(entry_list)[:50] if entry_list is not None else []:
+                if entry is not None and entry.name:
+                    entries.add(entry.name.strip())
+        name = (node.name or "").strip()
+        where = (node.description or "").split("\n")[0] or "a box"
+        if not entries:
+            found.append(f"{where}: its entries cannot be reached")
+        elif name in entries:
+            found.append(f"{where}: read by its entry {name!r}")
+        return False
+    walk_elements(root, visit, limit)
     return found
 
 

@@ -224,6 +224,26 @@ def find_where(root, accepts):
     return None
 
 
+def walk_elements(root, visit, limit=3000):
+    """Walks the elements at and below `root`, depth first in the tree's order, at most `limit` of them (a
+    long list is sampled, not read whole): `visit(element)` reads what it needs and answers whether to go
+    on into the element's children. An element that goes away while it is read is passed over."""
+    stack, walked = [root], 0
+    while stack and walked < limit:
+        node = stack.pop()
+        walked += 1
+        if node is None:
+            continue
+        try:
+            enter = visit(node)
+        except Exception as error:
+            if element_gone(error):
+                continue
+            raise
+        if enter:
+            stack.extend(reversed(children_of(node)))
+
+
 def wait_until(predicate, timeout, interval=0.1, what="condition"):
     """Asks `predicate` until it answers something true, and returns that; an element that goes away while
     the predicate reads it counts as not yet. Raises SessionError after `timeout` seconds."""
@@ -613,22 +633,15 @@ FOCUSABLE_CONTAINER_ROLES = ("list", "list box", "table", "tree", "tree table", 
 def unnamed_controls(driver, root, limit=2000):
     """The controls below `root` that show, can be used (enabled and focusable, or offering an action) and
     have no name, and the lists and tables that take focus without a name: a list of "role (identifier)"
-    strings, empty when every one is named. Walks at most `limit` elements so a long list is sampled, not
-    read whole; an element that goes away while it is read (a row replaced) is skipped."""
-    pyatspi = driver.pyatspi
-    found, stack, walked = [], [root], 0
-    while stack and walked < limit:
-        node = stack.pop()
-        walked += 1
-        if node is None:
-            continue
-        try:
-            problem, children = _unnamed_problem(pyatspi, node)
-        except Exception:  # an element gone while walking: skip it
-            continue
+    strings, empty when every one is named. Walks at most `limit` elements (walk_elements)."""
+    found = []
+
+    def visit(node):
+        problem, showing = _unnamed_problem(driver.pyatspi, node)
         if problem:
             found.append(problem)
-        stack.extend(children)
+        return showing
+    walk_elements(root, visit, limit)
     return found
 
 
@@ -637,24 +650,18 @@ def shared_names(driver, root, limit=2000):
     could not tell apart by ear): a list of "name ×count (identifiers)" strings, empty when every name is
     its own. Walks at most `limit` elements, as unnamed_controls does."""
     pyatspi = driver.pyatspi
-    named, stack, walked = {}, [root], 0
-    while stack and walked < limit:
-        node = stack.pop()
-        walked += 1
-        if node is None:
-            continue
-        try:
-            states = node.getState().getStates()
-            if pyatspi.STATE_SHOWING not in states:
-                continue
-            role = node.getRoleName()
-            usable = _usable(pyatspi, node, states)
-            name = (node.name or "").strip()
-            if name and role in USABLE_ROLES and usable:
-                named.setdefault(name, []).append(node.description.split("\n")[0] or role)
-            stack.extend(node.getChildAtIndex(index) for index in range(node.childCount))
-        except Exception:  # an element gone while walking: skip it
-            continue
+    named = {}
+
+    def visit(node):
+        states = node.getState().getStates()
+        if pyatspi.STATE_SHOWING not in states:
+            return False
+        role = node.getRoleName()
+        name = (node.name or "").strip()
+        if name and role in USABLE_ROLES and _usable(pyatspi, node, states):
+            named.setdefault(name, []).append((node.description or "").split("\n")[0] or role)
+        return True
+    walk_elements(root, visit, limit)
     return [f"{name!r} ×{len(ids)} ({', '.join(sorted(ids))})" for name, ids in sorted(named.items()) if len(ids) > 1]
 
 
@@ -669,18 +676,18 @@ def _usable(pyatspi, node, states):
 
 
 def _unnamed_problem(pyatspi, node):
-    """What is wrong with `node` for unnamed_controls (None when nothing) and its children to walk."""
+    """What is wrong with `node` for unnamed_controls (None when nothing), and whether it shows."""
     states = node.getState().getStates()
     if pyatspi.STATE_SHOWING not in states:
-        return None, []
+        return None, False
     role = node.getRoleName()
     usable = _usable(pyatspi, node, states)
     named = bool((node.name or "").strip())
     focusable_container = role in FOCUSABLE_CONTAINER_ROLES and pyatspi.STATE_FOCUSABLE in states
     problem = None
     if not named and ((role in USABLE_ROLES and usable) or focusable_container):
-        problem = f"{role} ({node.description.split(chr(10))[0] or 'no identifier'})"
-    return problem, [node.getChildAtIndex(index) for index in range(node.childCount)]
+        problem = f"{role} ({(node.description or '').split(chr(10))[0] or 'no identifier'})"
+    return problem, True
 
 
 def focus_on(driver, root, identifier):
@@ -813,23 +820,16 @@ def focus_report(driver, root, limit=3000):
     """Where a walk of the whole tree below `root` finds the focus, for a failure's message: each element
     that says it has the keyboard focus, shown or not, and whether the window is the active one."""
     pyatspi = driver.pyatspi
-    found, stack, walked = [], [root], 0
-    while stack and walked < limit:
-        node = stack.pop()
-        walked += 1
-        if node is None:
-            continue
-        try:
-            states = node.getState().getStates()
-            if pyatspi.STATE_FOCUSED in states:
-                shown = "shown" if pyatspi.STATE_SHOWING in states else "not shown"
-                found.append(f"{node.getRoleName()} {(node.name or '').strip()!r} "
-                             f"({(node.description or '').split(chr(10))[0] or 'no identifier'}, {shown})")
-        except Exception as error:
-            if element_gone(error):
-                continue
-            raise
-        stack.extend(reversed(children_of(node)))
+    found = []
+
+    def visit(node):
+        states = node.getState().getStates()
+        if pyatspi.STATE_FOCUSED in states:
+            shown = "shown" if pyatspi.STATE_SHOWING in states else "not shown"
+            found.append(f"{node.getRoleName()} {(node.name or '').strip()!r} "
+                         f"({(node.description or '').split(chr(10))[0] or 'no identifier'}, {shown})")
+        return True
+    walk_elements(root, visit, limit)
     try:
         active = "active" if driver.has(window_of(root), pyatspi.STATE_ACTIVE) else "not active"
     except Exception as error:
@@ -852,22 +852,16 @@ ISOLATION_MARKS = dict.fromkeys(map(ord, "\u2066\u2067\u2068\u2069"))
 
 def shown_texts(driver, root, limit=3000):
     """What a screen reader finds to read below `root`: the names of the elements that show, in the
-    tree's order, isolation marks left out. Walks at most `limit` elements; an element that goes
-    away while it is read (a row replaced) is passed over."""
-    texts, stack, walked = [], [root], 0
-    while stack and walked < limit:
-        node = stack.pop()
-        walked += 1
-        if node is None:
-            continue
-        try:
-            if not driver.has(node, driver.pyatspi.STATE_SHOWING):
-                continue
-            if node.name and node.name.strip():
-                texts.append(node.name.translate(ISOLATION_MARKS).strip())
-            stack.extend(reversed([node.getChildAtIndex(index) for index in range(node.childCount)]))
-        except Exception:  # an element gone while walking: skip it
-            continue
+    tree's order, isolation marks left out. Walks at most `limit` elements (walk_elements)."""
+    texts = []
+
+    def visit(node):
+        if not driver.has(node, driver.pyatspi.STATE_SHOWING):
+            return False
+        if node.name and node.name.strip():
+            texts.append(node.name.translate(ISOLATION_MARKS).strip())
+        return True
+    walk_elements(root, visit, limit)
     return texts
 
 

@@ -136,8 +136,8 @@ TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsOnlyWhenTheBarIsTooNarrow) {
     }
 }
 
-// While items move, the bar needs no more width than before: the spinner leads the progress line, which
-// wraps. A bar whose buttons just fit under the texts asks for no more width than it has.
+// While items move, the bar needs no more width than before: the spinner leads the summary and the progress
+// line wraps. A bar whose buttons just fit under the texts asks for no more width than it has.
 TEST_F(ReviewBarTest, ShowingTheMoveNeedsNoMoreWidth) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -77,10 +77,13 @@ std::string FixtureTree::file(const std::string& relative, const FileOptions& op
     makeParents(relative);
     std::string target = path(relative);
     int fd = createFile(target, options.mode);
+    // Whole repetitions only, so every chunk continues the pattern where the last one stopped: up to 64 KiB,
+    // and no more than the file needs (most fixture files are small).
+    const std::uint64_t chunkBytes = std::min<std::uint64_t>(options.size, 65536);
+    const std::size_t repetitions = std::max<std::size_t>(1, chunkBytes / options.pattern.size());
     std::string chunk;
-    while (chunk.size() < 65536) chunk += options.pattern;
-    // Whole repetitions only, so every chunk continues the pattern where the last one stopped.
-    chunk.resize(chunk.size() - chunk.size() % options.pattern.size());
+    chunk.reserve(repetitions * options.pattern.size());
+    for (std::size_t i = 0; i < repetitions; ++i) chunk += options.pattern;
     for (std::uint64_t left = options.size; left > 0;) {
         auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
         writeAll(fd, chunk.data(), size, target);

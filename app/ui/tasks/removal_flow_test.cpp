@@ -169,11 +169,13 @@ TEST_F(RemovalFlowTest, AMoveOfASelectionRunsTheMoverAndHandsBackItsResults) {
     const std::vector<Candidate> candidates = {trashCandidateFor(ReviewedEntry{.path = "/home/u/a"}),
                                                trashCandidateFor(ReviewedEntry{.path = "/home/u/b"})};
     std::vector<std::string> moved;
-    const DeletionLogging* seenLog = nullptr;
+    const ActivityStore* seenStore = nullptr;
     std::vector<std::int64_t> heard;
     const SelectionMove mover = [&](const std::vector<Candidate>& items, std::shared_ptr<DeletionLogging> log,
                                     std::stop_token, const RunProgressCallback& progress) {
-        seenLog = log.get();
+        // The log lives only as long as the run: what it writes to is read while it does.
+        const auto* session = dynamic_cast<const SessionDeletionLog*>(log.get());
+        seenStore = session != nullptr ? &session->store() : nullptr;
         SelectionRunResults run;
         for (const Candidate& item : items) {
             moved.push_back(item.path);
@@ -195,8 +197,7 @@ TEST_F(RemovalFlowTest, AMoveOfASelectionRunsTheMoverAndHandsBackItsResults) {
     EXPECT_TRUE((*delivered)->historyFailed);
     EXPECT_EQ(moved, (std::vector<std::string>{"/home/u/a", "/home/u/b"}));
     EXPECT_EQ(heard, (std::vector<std::int64_t>{1, 2}));
-    ASSERT_NE(seenLog, nullptr);
-    EXPECT_EQ(&dynamic_cast<const SessionDeletionLog*>(seenLog)->store(), store.get());
+    EXPECT_EQ(seenStore, store.get());
 
     delivered.reset();
     flow.moveSelection(

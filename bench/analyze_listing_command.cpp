@@ -26,6 +26,7 @@
 #include "app/ui/design/announcer.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "bench/accessibility_client.h"
+#include "bench/bench_clock.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
@@ -33,28 +34,6 @@
 
 namespace novra {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The processor time this thread has used: a step's wall time on a busy machine also counts the time
-// the thread waited for a processor, this does not.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// The processor time (user and system, all threads) the process has spent so far.
-double processSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The most memory the process has held at once.
 long maxResidentKiB() {
@@ -122,7 +101,7 @@ Opening openShown(AnalyzeView& view, Open open) {
     Opening opening;
     const auto start = Clock::now();
     const double thread = threadSeconds();
-    const double processor = processSeconds();
+    const double processor = processorSeconds();
     open();
     const auto listShown = [&view] { return view.contentPage() == QStringLiteral("analyze.list"); };
     const auto done = [&] {
@@ -144,7 +123,7 @@ Opening openShown(AnalyzeView& view, Open open) {
     opening.seconds = secondsSince(start);
     if (!firstRows) opening.firstRowsSeconds = opening.seconds;
     opening.threadSeconds = threadSeconds() - thread;
-    opening.processorSeconds = processSeconds() - processor;
+    opening.processorSeconds = processorSeconds() - processor;
     return opening;
 }
 
@@ -202,11 +181,11 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& given) {
     QApplication::processEvents();
 
     const auto overviewStart = Clock::now();
-    const double overviewProcessor = processSeconds();
+    const double overviewProcessor = processorSeconds();
     view.model().loadOverview(false);
     processEventsUntil([&] { return !view.model().isLoadingOverview(); });
     const double overviewSeconds = secondsSince(overviewStart);
-    const double overviewProcessorSeconds = processSeconds() - overviewProcessor;
+    const double overviewProcessorSeconds = processorSeconds() - overviewProcessor;
 
     // Opening the home folder, as pressing its region does, to its children shown with their sizes.
     const Opening homeOpening = openShown(view, [&] { view.model().openFolder(home); });

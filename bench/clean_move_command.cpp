@@ -28,32 +28,14 @@
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
+#include "bench/bench_clock.h"
 #include "bench/clean_review_fixture.h"
 
 namespace novra {
 namespace {
 
 namespace stdfs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kCategory = "bench.caches";
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The processor time of the calling thread.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // `count` small files in `folder`, each a finding of one low-risk category (preselected).
 std::vector<Candidate> makeFiles(const stdfs::path& folder, std::int64_t count) {

@@ -13,17 +13,12 @@
 #include "app/features/clean/clean_review_view.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/design_style.h"
+#include "bench/bench_clock.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The findings the review lists: the unprotected ones of a category with a rule.
 std::size_t listedFindings(const CleanViewModel& model) {

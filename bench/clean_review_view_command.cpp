@@ -14,6 +14,7 @@
 #include "app/features/clean/clean_review_view.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/design_style.h"
+#include "bench/bench_clock.h"
 #include "bench/clean_review_fixture.h"
 
 namespace novra {
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kScrollSteps = 200;
 constexpr std::int64_t kArrivingRows = 10'000;
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The application whose every event handled from the event loop (a main-thread step: a batch of
 // findings, a repaint, an animation's tick) is timed while `timing` is on.

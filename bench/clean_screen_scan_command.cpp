@@ -29,30 +29,12 @@
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
+#include "bench/bench_clock.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// CPU seconds the calling thread has used.
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct EngineRun {
     double seconds = 0;

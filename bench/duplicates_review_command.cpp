@@ -33,6 +33,7 @@
 #include "app/features/duplicates/duplicates_view.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "bench/accessibility_client.h"
+#include "bench/bench_clock.h"
 #include "platform/access/folder_picker.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
@@ -42,14 +43,8 @@
 namespace novra {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // COUNT files in groups of three and two, alternating, under made-up folders, each with its own date.
-DuplicateFinder::Result generatedGroups(std::int64_t count) {
+DuplicateFinder::Result generatedDuplicateGroups(std::int64_t count) {
     DuplicateFinder::Result result;
     const Date origin = Date(std::chrono::hours(24 * 19000));
     std::int64_t made = 0;
@@ -78,22 +73,6 @@ DuplicateFinder::Result generatedGroups(std::int64_t count) {
     return result;
 }
 
-// The processor time (user and system, all threads) the process has spent so far.
-double processorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The processor time this thread has used so far: unlike wall time, it does not grow with the load of the
-// machine.
-double threadSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // The most memory the process has held at once so far, in MB: its address space's high-water mark, which
 // (unlike the resource usage's) a process started by this one does not inherit.
 double peakMegabytes() {
@@ -113,7 +92,7 @@ DuplicateScanFilter screenFilter(const PreferenceStore& preferences) {
                                PathPolicy::forCurrentRun(preferences)};
 }
 
-struct EngineRun {
+struct DuplicatesEngineRun {
     double seconds = 0;
     double processorSeconds = 0;
     double peakMegabytes = 0;
@@ -168,18 +147,18 @@ std::optional<std::string> runChild(std::vector<std::string> words) {
 }
 
 // The finder alone on `root`, in a new process of this program.
-std::optional<EngineRun> runEngineAlone(const std::string& root) {
+std::optional<DuplicatesEngineRun> runEngineAlone(const std::string& root) {
     // This program as it runs, also when its file has been replaced since.
     const std::optional<std::string> output =
         runChild({"/proc/self/exe", "duplicates-review", "--engine", root});
-    EngineRun run;
+    DuplicatesEngineRun run;
     if (!output || std::sscanf(output->c_str(), "%lf %lf %lf %zu", &run.seconds, &run.processorSeconds,
                                &run.peakMegabytes, &run.groups) != 4)
         return std::nullopt;
     return run;
 }
 
-struct ScreenRun {
+struct DuplicatesScreenRun {
     double seconds = 0;
     double processorSeconds = 0;
     double searchSeconds = 0;
@@ -192,7 +171,7 @@ struct ScreenRun {
 };
 
 // The screen in a window of 1180×820 from Scan of `root` until its Move button is enabled and drawn.
-std::optional<ScreenRun> timeScreen(const std::string& root) {
+std::optional<DuplicatesScreenRun> timeScreen(const std::string& root) {
     MemoryPreferenceStore preferences;
     MemoryPreferenceStore group;
     RecordingWidgetReloader reloader;
@@ -230,7 +209,7 @@ std::optional<ScreenRun> timeScreen(const std::string& root) {
     view.show();
     QApplication::processEvents();
 
-    ScreenRun run;
+    DuplicatesScreenRun run;
     const double processorStart = processorSeconds();
     const double mainThreadStart = threadSeconds();
     const auto start = Clock::now();
@@ -257,12 +236,6 @@ std::optional<ScreenRun> timeScreen(const std::string& root) {
     run.groups = view.model().groups().size();
     for (const DuplicateGroup& shown : view.model().groups()) run.files += shown.files.size();
     return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The machine's load averages over 1, 5 and 15 minutes, as `uptime` gives them.
@@ -295,11 +268,11 @@ int runDuplicatesScanToReview(const std::string& folder, int rounds, bool withCl
     }
     std::vector<double> engineSeconds, engineProcessor, screenSeconds, screenProcessor, searchSeconds,
         afterSearch, mainThread, mainThreadAfterSearch, ratios;
-    EngineRun engine;
-    ScreenRun screen;
+    DuplicatesEngineRun engine;
+    DuplicatesScreenRun screen;
     for (int round = 0; round < rounds; ++round) {
-        const std::optional<EngineRun> engineRun = runEngineAlone(root);
-        const std::optional<ScreenRun> screenRun = timeScreen(root);
+        const std::optional<DuplicatesEngineRun> engineRun = runEngineAlone(root);
+        const std::optional<DuplicatesScreenRun> screenRun = timeScreen(root);
         if (!engineRun || !screenRun || screenRun->groups != engineRun->groups) {
             std::fprintf(stderr, "novra-bench: the engine (%zu groups) or the screen (%zu) failed\n",
                          engineRun ? engineRun->groups : 0, screenRun ? screenRun->groups : 0);
@@ -392,7 +365,7 @@ int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
     LocalizationManager loc(preferences);
     ScriptedFolderPicker picker;
     RecordingItemRevealer revealer;
-    DuplicateFinder::Result found = generatedGroups(count);
+    DuplicateFinder::Result found = generatedDuplicateGroups(count);
     const std::size_t groups = found.groups.size();
 
     // The search hands over its result as the finder does, without a copy.

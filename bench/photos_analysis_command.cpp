@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/finders/photos/photo_library_analyzer.h"
+#include "bench/bench_clock.h"
 #include "platform/async/work_pool.h"
 #include "platform/photos/folder_photo_library.h"
 #include "platform/photos/photo_library_access.h"
@@ -28,12 +29,6 @@ namespace stdfs = std::filesystem;
 
 constexpr int kFamily = 7;
 constexpr std::int64_t kFirstDate = 1'600'000'000;
-
-double processorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 bool dated(const std::string& path, std::int64_t seconds) {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -16,6 +16,7 @@
 #include "app/features/photos/photos_view.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/tasks/removal_run_registry.h"
+#include "bench/bench_clock.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/access/settings_opener.h"
 #include "platform/desktop/sound_player.h"
@@ -29,13 +30,7 @@ constexpr int kScrollSteps = 200;
 constexpr int kPhotosPerGroup = 4;
 constexpr int kPhaseChangeTiles = 5000;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSinceStart(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::vector<PhotoGroup> generatedGroups(std::int64_t count) {
+std::vector<PhotoGroup> generatedPhotoGroups(std::int64_t count) {
     std::vector<PhotoGroup> groups;
     groups.reserve(static_cast<std::size_t>(count));
     for (std::int64_t g = 0; g < count; ++g) {
@@ -152,7 +147,7 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     RemovalRunRegistry runs;
     RecordingSettingsOpener opener;
     LocalizationManager loc(preferences);
-    const std::vector<PhotoGroup> groups = generatedGroups(*count);
+    const std::vector<PhotoGroup> groups = generatedPhotoGroups(*count);
 
     const std::unique_ptr<PhotosView> shown =
         shownPhotosView(ScreenServices{preferences, widgets, sounds, runs}, loc, opener, groups);
@@ -167,7 +162,7 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     const auto open = Clock::now();
     view.refreshNow();
     view.repaint();
-    const double secondsToOpen = secondsSinceStart(open);
+    const double secondsToOpen = secondsSince(open);
     if (!view.groupList()) return 1;
 
     QScrollBar* bar = view.groupList()->verticalScrollBar();
@@ -177,15 +172,15 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
         const auto start = Clock::now();
         bar->setValue(int(std::int64_t(bar->maximum()) * step / kScrollSteps));
         view.groupList()->viewport()->repaint();
-        slowest = std::max(slowest, secondsSinceStart(start));
+        slowest = std::max(slowest, secondsSince(start));
     }
-    const double secondsToScroll = secondsSinceStart(scroll);
+    const double secondsToScroll = secondsSince(scroll);
 
     // The change of page to a review of 5,000 photo tiles, drawn moving, on a screen of its own: this one
     // leaves, so that it draws nothing more (its own move to the review may not have ended).
     view.hide();
     unsetenv("NOVRA_REDUCE_MOTION");
-    const std::vector<PhotoGroup> phaseGroups = generatedGroups(kPhaseChangeTiles / kPhotosPerGroup);
+    const std::vector<PhotoGroup> phaseGroups = generatedPhotoGroups(kPhaseChangeTiles / kPhotosPerGroup);
     const PhaseChange change =
         measurePhaseChange(ScreenServices{preferences, widgets, sounds, runs}, loc, opener, phaseGroups);
 

@@ -16,17 +16,12 @@
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/tasks/removal_run_registry.h"
+#include "bench/bench_clock.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSinceStart(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Half the artifacts below each root, sizes repeating so that equal sizes keep their order.
 ScanResult<ProjectArtifactSearch> generatedArtifacts(const std::string& root, std::int64_t count) {
@@ -81,19 +76,19 @@ int runProjectsReviewCommand(const std::vector<std::string>& arguments) {
     const auto listStart = Clock::now();
     view.model().scan({"/a", "/b"});
     while (view.page() != ProjectsView::Page::results) {
-        if (secondsSinceStart(listStart) > 60) return 1;
+        if (secondsSince(listStart) > 60) return 1;
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     view.repaint();
-    const double secondsToList = secondsSinceStart(listStart);
+    const double secondsToList = secondsSince(listStart);
 
     const auto selectStart = Clock::now();
     view.selectAllButton()->click();
     const QString before = view.selectionSummary()->text();
     while (view.selectionSummary()->text() == before) QApplication::processEvents();
-    const double secondsToSelectAll = secondsSinceStart(selectStart);
+    const double secondsToSelectAll = secondsSince(selectStart);
     view.repaint();
-    const double secondsToSelectAllPainted = secondsSinceStart(selectStart);
+    const double secondsToSelectAllPainted = secondsSince(selectStart);
 
     // A screen reader walking the whole review: every row's element and its name.
     const auto readStart = Clock::now();
@@ -102,7 +97,7 @@ int runProjectsReviewCommand(const std::vector<std::string>& arguments) {
     for (int child = 0; list && child < list->childCount(); ++child) {
         if (QAccessibleInterface* row = list->child(child)) spoken += row->text(QAccessible::Name).size();
     }
-    const double secondsToReadEveryRow = secondsSinceStart(readStart);
+    const double secondsToReadEveryRow = secondsSince(readStart);
     if (spoken == 0) return 1;
 
     std::printf(

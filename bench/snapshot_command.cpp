@@ -13,6 +13,7 @@
 #include "app/access/metrics/system_metrics_collector.h"
 #include "app/core/apps/desktop_applications.h"
 #include "app/features/monitoring/model/open_applications.h"
+#include "bench/bench_clock.h"
 #include "platform/sysinfo/process_cpu_time.h"
 
 namespace novra {
@@ -91,11 +92,6 @@ bool writeMachine(const std::filesystem::path& root) {
         ok = ok && !error;
     }
     return ok;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {

@@ -1,7 +1,8 @@
 # The test programs (the test executables, the entry points and helpers they link, the small programs they
-# start) compile at -O1 when the build optimises: they are half of the build's compile time, mostly GoogleTest's
-# and Qt Test's generated code, and run once a build, while the libraries they test keep the build type's
-# optimisation. The warnings are the same; a Debug build keeps -O0.
+# start) compile without optimisation (-O0) in every build type: they are half of the build's compile time,
+# mostly GoogleTest's and Qt Test's generated code, and run once a build, while the libraries they test keep the
+# build type's optimisation. At -O1 their batches took about half as long again to compile, and the tests ran
+# no faster as a whole. The warnings are the same.
 #
 # Those that use GoogleTest (GTEST) also share one precompiled header of GoogleTest, GoogleMock and the
 # standard headers the tests use most, made once by novra_test_pch: every test source would otherwise parse
@@ -15,7 +16,7 @@ set(NOVRA_TEST_PRECOMPILED_HEADERS
 
 function(novra_test_program target)
   cmake_parse_arguments(A "GTEST" "" "" ${ARGN})
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_compile_options(${target} PRIVATE -O0)
   if(A_GTEST)
     target_compile_options(${target} PRIVATE -fPIC)
     # Qt's D-Bus module defines _REENTRANT (what -pthread defines), which the standard headers read.

@@ -10,7 +10,7 @@
 option(NOVRA_UNITY "Compile the sources of each library and test executable in batches" ON)
 set(NOVRA_UNITY_BATCH_SIZE 8)
 # A test executable's batches are larger: their sources are mostly the same GoogleTest and Qt templates, which a
-# batch instantiates and generates once, and at -O1 they cost little to optimise (NovraTestPrograms.cmake).
+# batch instantiates and generates once, and they are not optimised (NovraTestPrograms.cmake).
 set(NOVRA_UNITY_TEST_BATCH_SIZE 16)
 
 set(NOVRA_UNITY_SEPARATE

@@ -282,9 +282,9 @@ TEST_F(SelfUninstallDependenciesTest, AProgramFileTheRulesKeepIsKnownBeforeAnyth
     EXPECT_FALSE(installation.movesProgram());
 
     SelfUninstaller uninstaller;
-    int terminations = 0;
+    // The quit comes two seconds after the run, after this test: it may touch nothing of the test's.
     SelfUninstaller::Dependencies dependencies =
-        standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; });
+        standardSelfUninstallDependencies(context, &uninstaller, [] {});
     dependencies.installation = [installation] { return installation; };
     uninstaller.run(dependencies);
     ASSERT_TRUE(test::processEventsUntil(

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <random>
+#include <vector>
 
 namespace novra::test {
 
@@ -114,29 +115,38 @@ inline QImage exposed(const QImage& source, double factor) {
     return image;
 }
 
-// Three passes of a box blur of `radius` pixels: close to a Gaussian, like an out-of-focus shot.
+// Three passes of a box blur of `radius` pixels: close to a Gaussian, like an out-of-focus shot. Each pass
+// sets every pixel of a row (then of a column) to the mean of the 2 * radius + 1 around it, the edge pixels
+// repeated beyond the ends, kept as a running sum along the line.
 inline QImage blurred(const QImage& source, int radius) {
     QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int width = image.width();
     const int height = image.height();
-    const auto pass = [&](bool horizontal) {
-        QImage out = image;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                int r = 0, g = 0, b = 0, n = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    const int sx = horizontal ? std::clamp(x + k, 0, width - 1) : x;
-                    const int sy = horizontal ? y : std::clamp(y + k, 0, height - 1);
-                    const QRgb pixel = reinterpret_cast<const QRgb*>(image.constScanLine(sy))[sx];
-                    r += qRed(pixel), g += qGreen(pixel), b += qBlue(pixel), ++n;
-                }
-                reinterpret_cast<QRgb*>(out.scanLine(y))[x] = qRgb(r / n, g / n, b / n);
-            }
-        image = out;
+    const int stride = static_cast<int>(image.bytesPerLine() / sizeof(QRgb));
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    const int n = 2 * radius + 1;
+    std::vector<QRgb> line;
+    const auto pass = [&](QRgb* first, int count, int step) {
+        line.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = first[i * step];
+        const auto at = [&](int i) { return line[static_cast<std::size_t>(std::clamp(i, 0, count - 1))]; };
+        int r = 0, g = 0, b = 0;
+        for (int k = -radius; k <= radius; ++k) {
+            const QRgb pixel = at(k);
+            r += (pixel >> 16) & 0xff, g += (pixel >> 8) & 0xff, b += pixel & 0xff;
+        }
+        for (int i = 0; i < count; ++i) {
+            first[i * step] = qRgb(r / n, g / n, b / n);
+            const QRgb leaving = at(i - radius);
+            const QRgb entering = at(i + radius + 1);
+            r += static_cast<int>((entering >> 16) & 0xff) - static_cast<int>((leaving >> 16) & 0xff);
+            g += static_cast<int>((entering >> 8) & 0xff) - static_cast<int>((leaving >> 8) & 0xff);
+            b += static_cast<int>(entering & 0xff) - static_cast<int>(leaving & 0xff);
+        }
     };
     for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
+        for (int y = 0; y < height; ++y) pass(pixels + y * stride, width, 1);
+        for (int x = 0; x < width; ++x) pass(pixels + x, height, stride);
     }
     return image;
 }
